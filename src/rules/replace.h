@@ -1,0 +1,18 @@
+#pragma once
+// Regular-expression replacement with the full replacement syntax ($n, \n, ${name}, \g<name>,
+// $&, $`, $', $+, $_, $$, \Un, \Ln, \Fn, \In).
+#include <string>
+#include <string_view>
+
+#include "rules/types.h"
+
+namespace gw::rules {
+
+// The subject with the first (or every) match replaced. With use_backreferences off the
+// replacement is inserted literally. An empty pattern, a pattern that does not compile or a
+// search that hits its limits leaves the subject unchanged (and warns): a value is never erased
+// by a failure.
+std::string RegexReplace(std::string_view subject, std::string_view pattern, std::string_view replacement,
+                         bool use_backreferences, bool all, const MatchHooks& hooks = {});
+
+}  // namespace gw::rules

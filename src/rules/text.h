@@ -1,0 +1,32 @@
+#pragma once
+// Small text utilities every part of the rule language uses. Texts are UTF-8; case folding
+// is ASCII only.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gw::rules {
+
+// The non-empty pieces between separators (case-sensitive); the list is cleared first.
+void SplitByText(std::string_view text, std::string_view separator, std::vector<std::string>& list);
+// 1-based byte position of the first occurrence, or 0.
+std::size_t FindText(std::string_view sub, std::string_view text, bool case_sensitive);
+// Non-overlapping occurrences.
+std::size_t CountText(std::string_view sub, std::string_view text, bool case_sensitive);
+std::string ReplaceAllText(std::string_view source, std::string_view old_text, std::string_view new_text);
+std::string ReplaceAllTextNoCase(std::string_view source, std::string_view old_text, std::string_view new_text);
+// Removes bytes <= 32 and the full-width space U+3000 from both ends.
+std::string TrimBlanks(std::string_view text);
+std::string TrimQuestionMarks(std::string_view text);
+// True when one of the space-separated words (<%space%> stands for a space) occurs, any case.
+bool ContainsAnyWord(std::string_view text, std::string_view words);
+// Whitespace runs, U+3000 and &nbsp; become one space each.
+std::string CollapseSpaces(std::string_view text);
+// Removes NUL bytes and turns the UTF-8 no-break space into a plain space.
+std::string CleanFetchedText(std::string_view text);
+// Doubles every single quote (for the few places that still show SQL literals).
+std::string SqlQuote(std::string_view text);
+std::string AsciiLower(std::string_view text);
+
+}  // namespace gw::rules
