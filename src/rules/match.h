@@ -12,7 +12,8 @@ namespace gw::rules {
 Tregpara MatchRule(std::string_view rule, std::string_view subject, bool all, const MatchHooks& hooks = {});
 // Every group of the first (or every) match of a pattern.
 Tregarray RegexAllGroups(std::string_view pattern, std::string_view subject, bool all, const MatchHooks& hooks = {});
-// Group 1 of the first match whose highest participating group is 1, or empty.
+// Group 1 of the first match when its highest participating group is 1, else empty. With anchor,
+// AnchorPattern is applied first.
 std::string RegexFirstCapture(std::string_view pattern, std::string_view subject, bool anchor,
                               const MatchHooks& hooks = {});
 // Group 1 of every such match, joined with the separator.

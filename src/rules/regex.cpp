@@ -1,1 +1,333 @@
-// (being written)
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include "rules/regex.h"
+
+#include <pcre2.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
+#include <unordered_map>
+
+namespace gw::rules {
+
+// A pattern as the JIT runs it, and the same pattern with a time-budget callout for the
+// interpreter. Callouts are kept out of the JIT code: with one present the JIT tracks the last
+// capture and a lazy scan inside a group runs at half speed.
+struct CompiledPattern {
+    pcre2_code* code = nullptr;
+    bool jit = false;
+    pcre2_code* guarded = nullptr;  // compiled on the first interpreter run
+    bool guarded_tried = false;
+    std::string text;
+    std::string error;  // set when the pattern did not compile
+    ~CompiledPattern() {
+        if (code) pcre2_code_free(code);
+        if (guarded) pcre2_code_free(guarded);
+    }
+};
+
+struct RegexSearch::MatchData {
+    pcre2_match_data* data = nullptr;
+    std::chrono::nanoseconds time_left{0};
+    ~MatchData() {
+        if (data) pcre2_match_data_free(data);
+    }
+};
+
+namespace {
+
+constexpr std::size_t kCacheCapacity = 64;
+constexpr std::size_t kJitStackStart = 64 * 1024;
+constexpr std::size_t kJitStackMax = 8 * 1024 * 1024;
+
+// The coarse clock costs a few nanoseconds; its resolution (a few ms) is ample for a budget
+// measured in seconds.
+std::chrono::nanoseconds CoarseNow() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+}
+
+struct StringHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// Per thread, so that matching needs no lock: contexts, the JIT stack and the pattern cache.
+struct ThreadState {
+    pcre2_compile_context* compile_context = nullptr;
+    pcre2_match_context* match_context = nullptr;
+    pcre2_jit_stack* jit_stack = nullptr;
+    struct Entry {
+        std::shared_ptr<CompiledPattern> compiled;
+        std::uint64_t last_use = 0;
+    };
+    std::unordered_map<std::string, Entry, StringHash, std::equal_to<>> cache;
+    std::uint64_t uses = 0;
+
+    ThreadState() {
+        compile_context = pcre2_compile_context_create(nullptr);
+        // ANY would also end a line at byte 0x85, the last byte of many UTF-8 Chinese characters.
+        pcre2_set_newline(compile_context, PCRE2_NEWLINE_ANYCRLF);
+        pcre2_set_bsr(compile_context, PCRE2_BSR_ANYCRLF);
+        match_context = pcre2_match_context_create(nullptr);
+        jit_stack = pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr);
+        if (jit_stack) pcre2_jit_stack_assign(match_context, nullptr, jit_stack);
+    }
+    ~ThreadState() {
+        cache.clear();
+        pcre2_jit_stack_free(jit_stack);
+        pcre2_match_context_free(match_context);
+        pcre2_compile_context_free(compile_context);
+    }
+};
+
+ThreadState& State() {
+    thread_local ThreadState state;
+    return state;
+}
+
+std::string ErrorText(int code) {
+    PCRE2_UCHAR buffer[256];
+    if (pcre2_get_error_message(code, buffer, sizeof buffer) < 0) return "error " + std::to_string(code);
+    return reinterpret_cast<const char*>(buffer);
+}
+
+bool IsQuantifierStart(char c) { return c == '*' || c == '+' || c == '?' || c == '{'; }
+
+// Where the time-budget callout goes: behind the literal text a pattern starts with, so that
+// the search for that text stays intact and the callout runs once per real candidate. A
+// pattern with alternatives gets it at the front, where every branch passes.
+std::size_t CalloutPosition(std::string_view p) {
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        if (p[i] == '\\') ++i;
+        else if (p[i] == '|') return 0;
+    }
+    std::size_t pos = 0;
+    std::size_t last_item = 0;
+    while (pos < p.size()) {
+        char c = p[pos];
+        if (c == '\\') {
+            if (pos + 1 >= p.size()) break;
+            auto next = static_cast<unsigned char>(p[pos + 1]);
+            bool escaped_literal = next >= 0x80 || !std::isalnum(next);
+            if (!escaped_literal) break;
+            last_item = pos;
+            pos += 2;
+            continue;
+        }
+        if (std::string_view("^$.|?*+()[]{}").find(c) != std::string_view::npos) break;
+        last_item = pos;
+        ++pos;
+    }
+    if (pos < p.size() && IsQuantifierStart(p[pos])) pos = last_item;
+    return pos;
+}
+
+pcre2_code* CompileText(std::string_view pattern, ThreadState& state, int& error_code, PCRE2_SIZE& error_offset) {
+    return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), PCRE2_CASELESS, &error_code,
+                         &error_offset, state.compile_context);
+}
+
+std::shared_ptr<CompiledPattern> Compile(std::string_view pattern, ThreadState& state) {
+    auto compiled = std::make_shared<CompiledPattern>();
+    int error_code = 0;
+    PCRE2_SIZE error_offset = 0;
+    compiled->code = CompileText(pattern, state, error_code, error_offset);
+    if (!compiled->code) {
+        compiled->error = ErrorText(error_code) + "，位置 " + std::to_string(error_offset);
+        return compiled;
+    }
+    compiled->text = std::string(pattern);
+    compiled->jit = pcre2_jit_compile(compiled->code, PCRE2_JIT_COMPLETE) == 0;
+    return compiled;
+}
+
+// The interpreter restarts its step count at every start position, so a pattern that costs
+// just under the limit at each of many positions would run for ages; the callout lets the
+// time budget end it. Leading (*...) settings refuse to follow a callout: such a pattern keeps
+// its step limits only.
+pcre2_code* GuardedCode(CompiledPattern& compiled) {
+    if (!compiled.guarded_tried) {
+        compiled.guarded_tried = true;
+        const std::string_view text = compiled.text;
+        const std::size_t at = CalloutPosition(text);
+        std::string guarded;
+        guarded.reserve(text.size() + 4);
+        guarded.append(text.substr(0, at)).append("(?C)").append(text.substr(at));
+        int error_code = 0;
+        PCRE2_SIZE error_offset = 0;
+        compiled.guarded = CompileText(guarded, State(), error_code, error_offset);
+    }
+    return compiled.guarded ? compiled.guarded : compiled.code;
+}
+
+std::shared_ptr<CompiledPattern> CachedCompile(std::string_view pattern) {
+    ThreadState& state = State();
+    ++state.uses;
+    if (auto it = state.cache.find(pattern); it != state.cache.end()) {
+        it->second.last_use = state.uses;
+        return it->second.compiled;
+    }
+    auto compiled = Compile(pattern, state);
+    if (state.cache.size() >= kCacheCapacity) {
+        auto oldest = std::min_element(state.cache.begin(), state.cache.end(), [](const auto& a, const auto& b) {
+            return a.second.last_use < b.second.last_use;
+        });
+        state.cache.erase(oldest);
+    }
+    state.cache.emplace(std::string(pattern), ThreadState::Entry{compiled, state.uses});
+    return compiled;
+}
+
+struct Deadline {
+    std::chrono::nanoseconds at;
+    bool expired = false;
+};
+
+int CheckDeadline(pcre2_callout_block*, void* data) {
+    auto* deadline = static_cast<Deadline*>(data);
+    if (CoarseNow() < deadline->at) return 0;
+    deadline->expired = true;
+    return PCRE2_ERROR_CALLOUT;
+}
+
+std::uint32_t Saturate(std::uint64_t value) {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(value, std::numeric_limits<std::uint32_t>::max()));
+}
+
+// A few UTF-8 characters of the pattern, for a log line.
+std::string Excerpt(std::string_view text) {
+    constexpr std::size_t kMax = 160;
+    if (text.size() <= kMax) return std::string(text);
+    std::size_t cut = kMax;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(text.substr(0, cut)) + "…";
+}
+
+}  // namespace
+
+bool RegexMatch::took_part(int group) const {
+    auto i = static_cast<std::size_t>(group) * 2;
+    return group >= 0 && i + 1 < offsets.size() && offsets[i] != PCRE2_UNSET;
+}
+
+std::string_view RegexMatch::group(std::string_view subject, int group) const {
+    if (!took_part(group)) return {};
+    auto i = static_cast<std::size_t>(group) * 2;
+    std::size_t begin = offsets[i], end = offsets[i + 1];
+    if (end < begin || end > subject.size()) return {};
+    return subject.substr(begin, end - begin);
+}
+
+// Measured here: a lazy capture over a page costs one or two steps per byte and no heap, so
+// these leave a wide margin for real rules while a runaway rule stops within seconds (the JIT
+// does about a billion steps a second, the interpreter a tenth of that).
+RegexLimits RegexLimits::ForSubject(std::size_t subject_size) {
+    const std::uint64_t size = subject_size;
+    RegexLimits limits;
+    limits.match_steps = Saturate(10'000'000 + 10 * size);
+    limits.depth = Saturate(10'000'000 + size);
+    limits.heap_kib = Saturate(64 * 1024 + size / 64);
+    limits.time = std::chrono::milliseconds(2000 + size * 500 / (1024 * 1024));
+    return limits;
+}
+
+RegexSearch::RegexSearch(std::string_view pattern, std::string_view subject)
+    : RegexSearch(pattern, subject, RegexLimits::ForSubject(subject.size())) {}
+
+RegexSearch::RegexSearch(std::string_view pattern, std::string_view subject, const RegexLimits& limits)
+    : compiled_(CachedCompile(pattern)), subject_(subject), limits_(limits), data_(std::make_unique<MatchData>()) {
+    if (!compiled_->code) {
+        Fail(RegexStatus::CompileError, "编译失败：" + compiled_->error);
+        return;
+    }
+    data_->data = pcre2_match_data_create_from_pattern(compiled_->code, nullptr);
+    if (!data_->data) {
+        Fail(RegexStatus::Error, "内存不足");
+        return;
+    }
+    data_->time_left = limits.time;
+    match_.offsets.assign(2 * (static_cast<std::size_t>(GroupCount()) + 1), PCRE2_UNSET);
+}
+
+RegexSearch::~RegexSearch() = default;
+
+void RegexSearch::Fail(RegexStatus status, std::string error) {
+    done_ = true;
+    status_ = status;
+    error_ = std::move(error);
+}
+
+bool RegexSearch::Next() {
+    if (done_) return false;
+    if (offset_ > subject_.size()) {
+        Fail(RegexStatus::NoMatch, {});
+        return false;
+    }
+    if (data_->time_left <= std::chrono::nanoseconds::zero()) {
+        Fail(RegexStatus::LimitHit, "匹配超出限制（time limit exceeded），按无匹配处理");
+        return false;
+    }
+    pcre2_match_context* context = State().match_context;
+    pcre2_set_match_limit(context, limits_.match_steps);
+    pcre2_set_depth_limit(context, limits_.depth);
+    pcre2_set_heap_limit(context, limits_.heap_kib);
+    const std::chrono::nanoseconds started = CoarseNow();
+    Deadline deadline{started + data_->time_left};
+
+    static const char kEmpty = '\0';
+    auto subject = reinterpret_cast<PCRE2_SPTR>(subject_.data() ? subject_.data() : &kEmpty);
+    int rc = PCRE2_ERROR_JIT_STACKLIMIT;
+    if (compiled_->jit && limits_.jit)
+        rc = pcre2_jit_match(compiled_->code, subject, subject_.size(), offset_, PCRE2_NOTEMPTY, data_->data, context);
+    // The interpreter keeps its backtracking on the heap, under the heap limit.
+    if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+        pcre2_set_callout(context, CheckDeadline, &deadline);
+        rc = pcre2_match(GuardedCode(*compiled_), subject, subject_.size(), offset_, PCRE2_NOTEMPTY | PCRE2_NO_JIT,
+                         data_->data, context);
+        pcre2_set_callout(context, nullptr, nullptr);
+    }
+    data_->time_left -= CoarseNow() - started;
+
+    if (rc > 0) {
+        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data_->data);
+        std::copy(ovector, ovector + match_.offsets.size(), match_.offsets.begin());
+        match_.highest = rc - 1;
+        offset_ = std::max(match_.end(), offset_ + 1);
+        status_ = RegexStatus::Matched;
+        return true;
+    }
+    if (rc == PCRE2_ERROR_NOMATCH) {
+        Fail(RegexStatus::NoMatch, {});
+    } else if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
+               (rc == PCRE2_ERROR_CALLOUT && deadline.expired)) {
+        std::string why = deadline.expired ? std::string("time limit exceeded") : ErrorText(rc);
+        Fail(RegexStatus::LimitHit, "匹配超出限制（" + why + "），按无匹配处理");
+    } else {
+        Fail(RegexStatus::Error, "匹配出错：" + ErrorText(rc));
+    }
+    return false;
+}
+
+int RegexSearch::GroupNumber(std::string_view name) const {
+    if (!compiled_->code) return -1;
+    std::string key(name);
+    int n = pcre2_substring_number_from_name(compiled_->code, reinterpret_cast<PCRE2_SPTR>(key.c_str()));
+    return n > 0 ? n : -1;
+}
+
+int RegexSearch::GroupCount() const {
+    if (!compiled_->code) return 0;
+    std::uint32_t count = 0;
+    pcre2_pattern_info(compiled_->code, PCRE2_INFO_CAPTURECOUNT, &count);
+    return static_cast<int>(count);
+}
+
+void ReportRegexFailure(const RegexSearch& search, std::string_view pattern, const MatchHooks& hooks) {
+    if (search.status() == RegexStatus::Matched || search.status() == RegexStatus::NoMatch || !hooks.warn) return;
+    hooks.warn("正则表达式" + search.error() + "：" + Excerpt(pattern));
+}
+
+}  // namespace gw::rules

@@ -1,1 +1,147 @@
-// (being written)
+#include "rules/text.h"
+
+#include <algorithm>
+
+namespace gw::rules {
+
+namespace {
+
+constexpr std::string_view kFullWidthSpace = "\xE3\x80\x80";  // U+3000
+
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Byte position of sub in text at or after from, npos when absent.
+std::size_t FindFrom(std::string_view text, std::string_view sub, std::size_t from, bool case_sensitive) {
+    if (sub.empty() || from > text.size() || text.size() - from < sub.size()) return std::string_view::npos;
+    if (case_sensitive) return text.find(sub, from);
+    auto it = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), sub.begin(), sub.end(),
+                          [](char a, char b) { return FoldAscii(a) == FoldAscii(b); });
+    return it == text.end() ? std::string_view::npos : static_cast<std::size_t>(it - text.begin());
+}
+
+std::string ReplaceAll(std::string_view source, std::string_view old_text, std::string_view new_text,
+                       bool case_sensitive) {
+    if (old_text.empty()) return std::string(source);
+    std::size_t count = 0;
+    for (std::size_t p = FindFrom(source, old_text, 0, case_sensitive); p != std::string_view::npos;
+         p = FindFrom(source, old_text, p + old_text.size(), case_sensitive))
+        ++count;
+    if (count == 0) return std::string(source);
+    std::string out;
+    out.reserve(source.size() - count * old_text.size() + count * new_text.size());
+    std::size_t from = 0;
+    for (std::size_t p = FindFrom(source, old_text, 0, case_sensitive); p != std::string_view::npos;
+         p = FindFrom(source, old_text, from, case_sensitive)) {
+        out.append(source.substr(from, p - from));
+        out.append(new_text);
+        from = p + old_text.size();
+    }
+    out.append(source.substr(from));
+    return out;
+}
+
+bool IsAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+}  // namespace
+
+void SplitByText(std::string_view text, std::string_view separator, std::vector<std::string>& list) {
+    list.clear();
+    if (text.empty() || separator.empty()) return;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        std::size_t p = text.find(separator, from);
+        std::size_t end = p == std::string_view::npos ? text.size() : p;
+        if (end > from) list.emplace_back(text.substr(from, end - from));
+        if (p == std::string_view::npos) break;
+        from = p + separator.size();
+    }
+}
+
+std::size_t FindText(std::string_view sub, std::string_view text, bool case_sensitive) {
+    std::size_t p = FindFrom(text, sub, 0, case_sensitive);
+    return p == std::string_view::npos ? 0 : p + 1;
+}
+
+std::size_t CountText(std::string_view sub, std::string_view text, bool case_sensitive) {
+    std::size_t count = 0;
+    for (std::size_t p = FindFrom(text, sub, 0, case_sensitive); p != std::string_view::npos;
+         p = FindFrom(text, sub, p + sub.size(), case_sensitive))
+        ++count;
+    return count;
+}
+
+std::string ReplaceAllText(std::string_view source, std::string_view old_text, std::string_view new_text) {
+    return ReplaceAll(source, old_text, new_text, true);
+}
+
+// Folds ASCII letters only: a byte table that also folded high bytes would merge different
+// Chinese characters, whose UTF-8 bytes are all above 0x7F.
+std::string ReplaceAllTextNoCase(std::string_view source, std::string_view old_text, std::string_view new_text) {
+    return ReplaceAll(source, old_text, new_text, false);
+}
+
+std::string TrimBlanks(std::string_view text) {
+    auto blank_at_front = [&](std::string_view t) -> std::size_t {
+        if (t.empty()) return 0;
+        if (static_cast<unsigned char>(t.front()) <= 32) return 1;
+        return t.starts_with(kFullWidthSpace) ? kFullWidthSpace.size() : 0;
+    };
+    auto blank_at_back = [&](std::string_view t) -> std::size_t {
+        if (t.empty()) return 0;
+        if (static_cast<unsigned char>(t.back()) <= 32) return 1;
+        return t.ends_with(kFullWidthSpace) ? kFullWidthSpace.size() : 0;
+    };
+    while (std::size_t n = blank_at_front(text)) text.remove_prefix(n);
+    while (std::size_t n = blank_at_back(text)) text.remove_suffix(n);
+    return std::string(text);
+}
+
+std::string TrimQuestionMarks(std::string_view text) {
+    std::size_t first = text.find_first_not_of('?');
+    if (first == std::string_view::npos) return {};
+    std::size_t last = text.find_last_not_of('?');
+    return std::string(text.substr(first, last - first + 1));
+}
+
+bool ContainsAnyWord(std::string_view text, std::string_view words) {
+    std::vector<std::string> list;
+    SplitByText(words, " ", list);
+    for (const std::string& word : list) {
+        std::string w = ReplaceAllTextNoCase(word, "<%space%>", " ");
+        if (FindText(w, text, false) != 0) return true;
+    }
+    return false;
+}
+
+std::string CollapseSpaces(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (IsAsciiSpace(text[i])) {
+            out.push_back(' ');
+            while (i < text.size() && IsAsciiSpace(text[i])) ++i;
+        } else {
+            out.push_back(text[i++]);
+        }
+    }
+    out = ReplaceAllText(out, kFullWidthSpace, " ");
+    return ReplaceAllTextNoCase(out, "&nbsp;", " ");
+}
+
+std::string CleanFetchedText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text)
+        if (c != '\0') out.push_back(c);
+    return ReplaceAllText(out, "\xC2\xA0", " ");
+}
+
+std::string SqlQuote(std::string_view text) { return ReplaceAllText(text, "'", "''"); }
+
+std::string AsciiLower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = FoldAscii(c);
+    return out;
+}
+
+}  // namespace gw::rules

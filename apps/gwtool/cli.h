@@ -1,0 +1,47 @@
+#pragma once
+// What every gwtool command shares: its arguments, input files and exit codes.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gwtool {
+
+enum ExitCode { kOk = 0, kUsage = 1, kUnreadable = 2, kFailed = 3 };
+
+// A command's words after its name, with --name VALUE options and --flags picked out.
+class Args {
+public:
+    Args(std::vector<std::string> words, std::vector<std::string> value_options,
+         std::vector<std::string> flag_options = {});
+    const std::vector<std::string>& positional() const { return positional_; }
+    bool flag(const std::string& name) const;
+    std::optional<std::string> value(const std::string& name) const;
+    std::vector<std::string> values(const std::string& name) const;
+    // An option or flag the command does not know, or empty.
+    const std::string& unknown() const { return unknown_; }
+
+private:
+    std::vector<std::string> positional_;
+    std::vector<std::pair<std::string, std::string>> options_;
+    std::vector<std::string> flags_;
+    std::string unknown_;
+};
+
+// Reads a file, or standard input for "-". Nothing when it cannot be read.
+std::optional<std::string> ReadInput(const std::string& path);
+
+// Prints "gwtool: <text>" on standard error and returns the code.
+int Fail(int code, const std::string& text);
+
+// Text as a JSON string literal.
+std::string JsonString(const std::string& text);
+
+int RunMatch(const Args& args);
+int RunItem(const Args& args);
+int RunRegion(const Args& args);
+int RunDb(const Args& args);
+int RunUrl(const Args& args);
+int RunDecode(const Args& args);
+int RunTemplate(const Args& args);
+
+}  // namespace gwtool

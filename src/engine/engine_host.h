@@ -1,0 +1,26 @@
+#pragma once
+// All the engine knows of its front end: the main window, the console of the daemon or a test's
+// recording host implements it.
+#include <string>
+
+namespace gw::engine {
+
+// The five log panes.
+enum class Pane { Info, codeview, codeview_fx, codeview_post, codeview_result };
+
+// Line colours: red (255,0,0) errors, warnings, interruptions; blue (0,0,255) start and end of
+// steps; green (0,128,0) retries and advice; grey (128,128,128) separators and stops.
+enum class Colour { black, red, blue, green, grey };
+
+class EngineHost {
+public:
+    virtual ~EngineHost() = default;
+    // Appends the text (line breaks inside give several lines) to the pane in that colour.
+    virtual void WriteLog(Pane pane, const std::string& text, Colour colour) = 0;
+    // Keeps the front end alive during long work: called at every wait and network point.
+    virtual void Pump() = 0;
+    // A message box for paths the user started by hand; returns when it was dismissed.
+    virtual void ShowMessage(const std::string& text) = 0;
+};
+
+}  // namespace gw::engine

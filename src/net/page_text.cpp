@@ -1,0 +1,34 @@
+#include "net/page_text.h"
+
+#include "platform/codepage.h"
+#include "rules/match.h"
+#include "rules/text.h"
+
+namespace gw::net {
+namespace {
+
+std::string_view TrimControls(std::string_view s) {
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= 32) s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32) s.remove_suffix(1);
+    return s;
+}
+
+std::string AnsiText(std::string_view bytes) {
+    return platform::ToUtf8(TrimControls(bytes), "GB18030");
+}
+
+}  // namespace
+
+std::string DecodePageText(std::string_view bytes, int charset_mode) {
+    if (charset_mode == kCharsetUtf8) return platform::LenientUtf8(bytes);
+    if (charset_mode == kCharsetNotUtf8) return AnsiText(bytes);
+
+    const std::string declared = rules::AsciiLower(rules::RegexFirstCapture(
+        R"(<meta [\s\S]*?content=[\s\S]*?charset=([\w-]+?)(?:"|'| |/>|>))", bytes, false));
+    if (declared == "utf-8") return platform::LenientUtf8(bytes);
+    // Valid UTF-8 stays UTF-8: the text keeps every character, also those GBK has none for.
+    if (platform::IsValidUtf8(bytes) && !TrimControls(bytes).empty()) return std::string(bytes);
+    return AnsiText(bytes);
+}
+
+}  // namespace gw::net

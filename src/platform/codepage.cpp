@@ -1,0 +1,123 @@
+#include "platform/codepage.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <stdexcept>
+
+namespace gw::platform {
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+// Length of the well-formed UTF-8 sequence at p, or 0.
+std::size_t Utf8SequenceLength(const unsigned char* p, std::size_t left) {
+    const unsigned char c = p[0];
+    if (c < 0x80) return 1;
+    std::size_t len;
+    std::uint32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) { len = 2; cp = c & 0x1F; }
+    else if (c >= 0xE0 && c <= 0xEF) { len = 3; cp = c & 0x0F; }
+    else if (c >= 0xF0 && c <= 0xF4) { len = 4; cp = c & 0x07; }
+    else return 0;
+    if (left < len) return 0;
+    for (std::size_t i = 1; i < len; ++i) {
+        if ((p[i] & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return 0;
+    if (cp >= 0xD800 && cp <= 0xDFFF) return 0;
+    return len;
+}
+
+// One iconv conversion; on an input sequence the target cannot take, write `bad` and skip
+// one input byte (or, for UTF-8 input, the whole character).
+std::string Convert(std::string_view in, const char* from, const char* to, std::string_view bad,
+                    bool utf8_input) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::invalid_argument(std::string("unknown code page ") + from + " or " + to);
+    std::string out;
+    out.reserve(in.size() * 3 / 2 + 16);
+    char buffer[4096];
+    char* src = const_cast<char*>(in.data());
+    std::size_t left = in.size();
+    while (true) {
+        char* dst = buffer;
+        std::size_t room = sizeof buffer;
+        const std::size_t rc = left ? iconv(cd, &src, &left, &dst, &room) : iconv(cd, nullptr, nullptr, &dst, &room);
+        out.append(buffer, static_cast<std::size_t>(dst - buffer));
+        if (rc != static_cast<std::size_t>(-1)) {
+            if (left == 0) {
+                // Flush any shift state (ISO-2022-JP), then stop.
+                char* fdst = buffer;
+                std::size_t froom = sizeof buffer;
+                iconv(cd, nullptr, nullptr, &fdst, &froom);
+                out.append(buffer, static_cast<std::size_t>(fdst - buffer));
+                break;
+            }
+            continue;
+        }
+        if (errno == E2BIG) continue;
+        // EILSEQ or EINVAL (a truncated sequence at the end): mark it and move on.
+        out.append(bad);
+        std::size_t skip = 1;
+        if (utf8_input) {
+            const std::size_t n = Utf8SequenceLength(reinterpret_cast<const unsigned char*>(src), left);
+            if (n) skip = n;
+        }
+        src += skip;
+        left -= skip;
+        if (left == 0) break;
+    }
+    iconv_close(cd);
+    return out;
+}
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const std::size_t n = Utf8SequenceLength(p + i, bytes.size() - i);
+        if (!n) return false;
+        i += n;
+    }
+    return true;
+}
+
+std::string LenientUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const std::size_t n = Utf8SequenceLength(p + i, bytes.size() - i);
+        if (n) {
+            out.append(bytes.substr(i, n));
+            i += n;
+        } else {
+            out.append(kReplacement);
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::string ToUtf8(std::string_view bytes, const char* codepage) {
+    return Convert(bytes, codepage, "UTF-8", kReplacement, false);
+}
+
+std::string FromUtf8(std::string_view text, const char* codepage) {
+    const std::string clean = IsValidUtf8(text) ? std::string(text) : LenientUtf8(text);
+    return Convert(clean, "UTF-8", codepage, "?", true);
+}
+
+std::string DecodeLegacyText(std::string_view bytes) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) return LenientUtf8(bytes.substr(3));
+    if (IsValidUtf8(bytes)) return std::string(bytes);
+    return ToUtf8(bytes, "GB18030");
+}
+
+}  // namespace gw::platform

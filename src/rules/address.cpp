@@ -1,0 +1,235 @@
+#include "rules/address.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "rules/blocks.h"
+#include "rules/entities.h"
+#include "rules/regex.h"
+#include "rules/text.h"
+
+namespace gw::rules {
+namespace {
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && AsciiLower(text.substr(0, prefix.size())) == AsciiLower(prefix);
+}
+
+// A scheme of two or more characters and a colon: mailto:, javascript:, data: links are not
+// paths to resolve. One letter and a colon is a drive.
+bool HasScheme(std::string_view link) {
+    if (link.empty() || !IsAsciiLetter(link[0])) return false;
+    std::size_t i = 1;
+    while (i < link.size() &&
+           (IsAsciiLetter(link[i]) || IsAsciiDigit(link[i]) || link[i] == '+' || link[i] == '-' || link[i] == '.'))
+        ++i;
+    return i >= 2 && i < link.size() && link[i] == ':';
+}
+
+// Links no page address changes: absolute addresses, other schemes, drive paths.
+bool KeptAsWritten(std::string_view link) { return IsAbsoluteUrl(link) || HasScheme(link) || IsLocalPath(link); }
+
+bool IsPosixPath(std::string_view address) {
+    return address.starts_with('/') && !address.starts_with("//");
+}
+
+std::string WithScheme(std::string_view address) {
+    return IsAbsoluteUrl(address) ? std::string(address) : "http://" + std::string(address);
+}
+
+// Position of the host in an address with a scheme.
+std::size_t HostStart(std::string_view url) { return url.find("://") + 3; }
+
+// The page address as the resolving routines read it.
+std::string CleanPage(std::string_view page_url) { return TrimBlanks(CleanUrlSlashes(page_url)); }
+
+// The page address cut before the first of the given characters, with a / after a bare host.
+std::string PageCutAt(std::string_view page, const char* stops) {
+    std::string url = WithScheme(page);
+    const std::size_t host = HostStart(url);
+    url.resize(std::min(url.find_first_of(stops, host), url.size()));
+    if (url.find('/', host) == std::string::npos) url += '/';
+    return url;
+}
+
+std::vector<std::string> Lines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t end = text.find_first_of("\r\n", from);
+        lines.emplace_back(text.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from));
+        if (end == std::string_view::npos) break;
+        from = end + (text.substr(end, 2) == "\r\n" ? 2 : 1);
+    }
+    return lines;
+}
+
+bool HoldsException(std::string_view link, const std::vector<std::string>& exceptions) {
+    for (const std::string& e : exceptions)
+        if (FindText(e, link, false)) return true;
+    return false;
+}
+
+}  // namespace
+
+bool IsAbsoluteUrl(std::string_view address) {
+    std::size_t i = 0;
+    while (i < address.size() && (IsAsciiLetter(address[i]) || IsAsciiDigit(address[i]))) ++i;
+    return i > 0 && address.substr(i).starts_with("://");
+}
+
+bool IsLocalPath(std::string_view address) {
+    return address.size() >= 3 && IsAsciiLetter(address[0]) && address[1] == ':' &&
+           (address[2] == '/' || address[2] == '\\');
+}
+
+bool IsLocalAddress(std::string_view address) {
+    return IsLocalPath(address) || IsPosixPath(address) || StartsWithNoCase(address, "file:");
+}
+
+bool IsFetchableFromPage(std::string_view page_url, std::string_view link) {
+    for (const std::string_view scheme : {"http://", "https://", "ftp://"})
+        if (StartsWithNoCase(link, scheme)) return true;
+    return IsLocalAddress(link) && IsLocalAddress(CleanPage(page_url));
+}
+
+std::string CleanUrlSlashes(std::string_view address) {
+    std::string u = DecodeNumericEntities(address);
+    u = ReplaceAllText(u, "\\/", "/");
+    u = ReplaceAllText(u, "/\\", "/");
+    const std::size_t q = u.find('?');
+    std::string head = u.substr(0, q == std::string::npos ? q : q + 1);
+    const std::string query = q == std::string::npos ? std::string() : u.substr(q + 1);
+    for (char& c : head)
+        if (c == '\\') c = '/';
+    constexpr std::string_view kLocalhost = "file://localhost/";
+    constexpr std::string_view kNoHost = "file:///";
+    if (head.starts_with(kLocalhost)) {
+        // file://localhost/F:/x is the drive path F:/x; file://localhost/home/x is /home/x.
+        const bool drive = IsLocalPath(std::string_view(head).substr(kLocalhost.size()));
+        head.erase(0, kLocalhost.size() - (drive ? 0 : 1));
+    } else if (head.starts_with(kNoHost) && IsLocalPath(std::string_view(head).substr(kNoHost.size()))) {
+        head.erase(0, kNoHost.size());
+    }
+    return head + query;
+}
+
+std::string SiteRoot(std::string_view address) {
+    const std::string u = CleanPage(address);
+    if (IsLocalPath(u)) return u.substr(0, 2);
+    if (IsPosixPath(u) || StartsWithNoCase(u, "file:")) return "file://";
+    const std::string url = WithScheme(u);
+    const std::size_t host = HostStart(url);
+    const std::size_t end = std::min(url.find_first_of("/?#", host), url.size());
+    if (TrimBlanks(std::string_view(url).substr(host, end - host)).empty()) return {};
+    return TrimBlanks(std::string_view(url).substr(0, end));
+}
+
+// The directory comes from the path alone: a query such as ?path=a/b must not move it.
+std::string BaseDir(std::string_view address) {
+    const std::string u = CleanPage(address);
+    if (IsLocalAddress(u)) return u.substr(0, u.rfind('/') + 1);
+    const std::string path = PageCutAt(u, "?#");
+    return path.substr(0, path.rfind('/') + 1);
+}
+
+std::string ResolveLink(std::string_view page_url, std::string_view link) {
+    if (KeptAsWritten(link)) return std::string(link);
+    const std::string page = CleanPage(page_url);
+    if (!IsLocalAddress(page)) {
+        if (link.starts_with("//")) {
+            const std::string url = WithScheme(page);
+            return url.substr(0, url.find("://") + 1) + std::string(link);
+        }
+        if (link.starts_with('?')) return PageCutAt(page, "?#") + std::string(link);
+        if (link.starts_with('#')) return PageCutAt(page, "#") + std::string(link);
+    }
+    if (link.starts_with('/')) return SiteRoot(page) + std::string(link);
+    return BaseDir(page) + std::string(link);
+}
+
+std::string NormalizeUrlPath(std::string_view address, const MatchHooks& hooks) {
+    const std::size_t q = address.find('?');
+    const std::string_view query = q == std::string_view::npos ? std::string_view() : address.substr(q);
+    std::string r(address.substr(0, q));
+    for (char& c : r)
+        if (c == '\\') c = '/';
+    std::string prefix;
+    if (const std::size_t scheme_end = r.find("://"); scheme_end != std::string::npos) {
+        prefix = r.substr(0, scheme_end + 3);
+        r.erase(0, scheme_end + 3);
+    }
+    const std::size_t root = r.find('/');
+    while (r.find("/.") != std::string::npos) {
+        if (hooks.yield) hooks.yield();
+        if (r.find("/./") == root) {
+            r.erase(root + 1, 2);
+        } else if (r.find("/../") == root) {
+            r.erase(root + 1, 3);  // a step above the root
+        } else {
+            const std::size_t step = r.find("/.");
+            if (r.compare(step, 4, "/../") == 0) {
+                const std::size_t segment = r.rfind('/', step - 1);
+                r.erase(segment, step + 3 - segment);
+            } else if (r.compare(step, 3, "/./") == 0) {
+                r.erase(step + 1, 2);
+            } else {
+                break;
+            }
+        }
+    }
+    return prefix + r + std::string(query);
+}
+
+bool ResolveUrlList(std::string_view page_url, std::string& list, const MatchHooks& hooks) {
+    if (TrimBlanks(page_url).empty() || TrimBlanks(list).empty() || SiteRoot(page_url).empty()) return false;
+    const bool local_page = IsLocalAddress(CleanPage(page_url));
+    std::string joined;
+    for (const std::string& line : Lines(list)) {
+        std::string link = TrimBlanks(line);
+        if (!link.empty() && !KeptAsWritten(link))
+            link = NormalizeUrlPath(ResolveLink(page_url, link), hooks);
+        if (!local_page && IsLocalAddress(link)) continue;
+        joined += link + "\r\n";
+    }
+    list = ReplaceAllText(TrimBlanks(joined), "\r\n", kValueSeparator);
+    return true;
+}
+
+bool FixItemUrls(std::string_view page_url, std::string& value, std::string_view url_attributes,
+                 std::string_view exceptions, const MatchHooks& hooks) {
+    if (url_attributes.empty() || TrimBlanks(page_url).empty() || TrimBlanks(value).empty() ||
+        SiteRoot(page_url).empty())
+        return false;
+    std::vector<std::string> skip;
+    for (const std::string& line : Lines(exceptions))
+        if (std::string e = TrimBlanks(line); !e.empty()) skip.push_back(std::move(e));
+
+    const std::string pattern =
+        "(?:" + std::string(url_attributes) + R"()\s*=\s*(?:"|')?([^>"']+)(?:"|'| |/>|>)?)";
+    const std::string subject = value;
+    RegexSearch search(pattern, subject);
+    std::string out;
+    std::size_t copied = 0;
+    while (search.Next()) {
+        if (hooks.yield) hooks.yield();
+        const RegexMatch& m = search.match();
+        if (!m.took_part(1)) continue;
+        const std::string link = TrimBlanks(m.group(subject, 1));
+        if (KeptAsWritten(link) || HoldsException(link, skip)) continue;
+        const std::string fixed = NormalizeUrlPath(ResolveLink(page_url, CleanUrlSlashes(link)), hooks);
+        // Replace the group where it stands: its text may also occur in the attribute name.
+        out.append(subject, copied, m.offsets[2] - copied);
+        out += fixed;
+        copied = m.offsets[3];
+    }
+    ReportRegexFailure(search, pattern, hooks);
+    if (search.status() == RegexStatus::CompileError) return false;
+    if (copied > 0) value = out + subject.substr(copied);
+    return true;
+}
+
+}  // namespace gw::rules

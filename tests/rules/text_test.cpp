@@ -1,0 +1,96 @@
+#include "rules/text.h"
+
+#include <gtest/gtest.h>
+
+namespace gw::rules {
+namespace {
+
+TEST(SplitByText, DropsEmptyPieces) {
+    struct Case {
+        std::string text, separator;
+        std::vector<std::string> pieces;
+    };
+    const Case cases[] = {
+        {"a<%~%><%~%>b", "<%~%>", {"a", "b"}},
+        {"<%~%>a<%~%>", "<%~%>", {"a"}},
+        {"a,b,,c", ",", {"a", "b", "c"}},
+        {"abc", ",", {"abc"}},
+        {"", ",", {}},
+        {"abc", "", {}},
+        {"中文，英文，", "，", {"中文", "英文"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> list{"stale"};
+        SplitByText(c.text, c.separator, list);
+        EXPECT_EQ(list, c.pieces) << c.text;
+    }
+}
+
+TEST(FindText, PositionsAndCase) {
+    struct Case {
+        std::string sub, text;
+        bool case_sensitive;
+        std::size_t position;
+    };
+    const Case cases[] = {
+        {"b", "abc", true, 2},     {"B", "abc", true, 0},      {"B", "abc", false, 2},
+        {"x", "abc", false, 0},    {"", "abc", false, 0},      {"文", "中文", true, 4},
+        {"ABC文", "xabc文", false, 2},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FindText(c.sub, c.text, c.case_sensitive), c.position) << c.sub;
+}
+
+TEST(CountText, NonOverlapping) {
+    EXPECT_EQ(CountText("aa", "aaaaa", true), 2u);
+    EXPECT_EQ(CountText("A", "aAa", false), 3u);
+    EXPECT_EQ(CountText("A", "aAa", true), 1u);
+    EXPECT_EQ(CountText("", "abc", true), 0u);
+}
+
+TEST(ReplaceAllText, LeftToRightNonOverlapping) {
+    struct Case {
+        std::string source, old_text, new_text, result;
+    };
+    const Case cases[] = {
+        {"aaa", "aa", "b", "ba"},       {"abcabc", "b", "", "acac"},    {"abc", "", "x", "abc"},
+        {"abc", "x", "y", "abc"},       {"a'b", "'", "''", "a''b"},     {"中文中文", "文", "字", "中字中字"},
+        {"aBc", "b", "x", "aBc"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ReplaceAllText(c.source, c.old_text, c.new_text), c.result) << c.source;
+}
+
+TEST(ReplaceAllTextNoCase, FoldsAsciiLettersOnly) {
+    EXPECT_EQ(ReplaceAllTextNoCase("Hello HELLO hello", "hello", "x"), "x x x");
+    EXPECT_EQ(ReplaceAllTextNoCase("<%SPACE%>", "<%space%>", " "), " ");
+    // 中 is E4 B8 AD; a fold of high bytes (E4 onto C4) would take these for one another.
+    EXPECT_EQ(ReplaceAllTextNoCase("中", "\xC4\xB8\xAD", "x"), "中");
+}
+
+TEST(TrimBlanks, ControlBytesSpacesAndFullWidthSpace) {
+    EXPECT_EQ(TrimBlanks("\t 　abc def　 \r\n"), "abc def");
+    EXPECT_EQ(TrimBlanks(" \r\n　"), "");
+    EXPECT_EQ(TrimBlanks("中文"), "中文");
+    EXPECT_EQ(TrimBlanks(std::string("\0a\0", 3)), "a");
+}
+
+TEST(TextUtilities, SmallRoutines) {
+    EXPECT_EQ(TrimQuestionMarks("??a?b??"), "a?b");
+    EXPECT_EQ(TrimQuestionMarks("???"), "");
+    EXPECT_EQ(CollapseSpaces("a \t\r\n b"), "a b");
+    EXPECT_EQ(CollapseSpaces("a　b&NBSP;c&nbsp;d"), "a b c d");
+    EXPECT_EQ(CleanFetchedText(std::string("a\0b\xC2\xA0" "c", 6)), "ab c");
+    EXPECT_EQ(SqlQuote("it's 'x'"), "it''s ''x''");
+    EXPECT_EQ(AsciiLower("ABC中文Def"), "abc中文def");
+}
+
+TEST(ContainsAnyWord, SpaceSeparatedWordsAnyCase) {
+    EXPECT_TRUE(ContainsAnyWord("Hello World", "foo WORLD"));
+    EXPECT_FALSE(ContainsAnyWord("Hello World", "foo bar"));
+    EXPECT_TRUE(ContainsAnyWord("new york", "new<%SPACE%>york"));
+    EXPECT_FALSE(ContainsAnyWord("newyork", "new<%space%>york"));
+    EXPECT_FALSE(ContainsAnyWord("anything", ""));
+    EXPECT_TRUE(ContainsAnyWord("这是广告内容", "促销 广告"));
+}
+
+}  // namespace
+}  // namespace gw::rules

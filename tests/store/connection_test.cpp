@@ -1,0 +1,100 @@
+#include "store/connection.h"
+#include "store/row.h"
+#include "store/schema.h"
+#include "store/temp_folder.h"
+
+#include <SQLiteCpp/Exception.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+
+namespace gw::store {
+namespace {
+
+bool LooksLikeDateTime(const std::string& text) {
+    return std::regex_match(text, std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})"));
+}
+
+TEST(OpenDatabase, MissingFileIsAnErrorAndNoFileAppears) {
+    test::TempFolder folder;
+    std::string error;
+    EXPECT_FALSE(OpenDatabase(folder.path(), error).has_value());
+    EXPECT_EQ(error, kMissingDatabaseMessage);
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "gw.db"));
+}
+
+TEST(OpenDatabase, FileThatIsNoDatabaseIsAnError) {
+    test::TempFolder folder;
+    { std::ofstream(folder.path() / "gw.db") << "not a database, just some text that is long enough to matter"; }
+    std::string error;
+    EXPECT_FALSE(OpenDatabase(folder.path(), error).has_value());
+    EXPECT_FALSE(error.empty());
+}
+
+class OpenConnection : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(CreateDatabase(folder.path(), error)) << error;
+        db = OpenDatabase(folder.path(), error);
+        ASSERT_TRUE(db.has_value()) << error;
+    }
+    test::TempFolder folder;
+    std::optional<Connection> db;
+};
+
+TEST_F(OpenConnection, NowIsLocalTimeInTheStoredForm) {
+    EXPECT_TRUE(LooksLikeDateTime(Now())) << Now();
+    const std::string before = Now();
+    const std::string sql_now = db->Database().execAndGet("select now()").getString();
+    EXPECT_TRUE(LooksLikeDateTime(sql_now)) << sql_now;
+    EXPECT_LE(before, sql_now);
+    EXPECT_LE(sql_now, Now());
+}
+
+TEST_F(OpenConnection, ValuesAreBoundNeverSpliced) {
+    const std::string hostile = "x'); drop table list; --";
+    db->Execute("insert into list (planid, link, title) values (?, ?, ?)", 7, hostile, std::string_view("O'Brien"));
+    SQLite::Statement row = db->Query("select * from list where planid = ? and link = ?", 7, hostile);
+    ASSERT_TRUE(row.executeStep());
+    EXPECT_EQ(ReadText(row, "title"), "O'Brien");
+    EXPECT_EQ(db->Execute("update list set posttime = now(), actionflag = ? where id = ?", true,
+                          std::int64_t{db->LastInsertId()}),
+              1);
+}
+
+TEST_F(OpenConnection, NamedParametersBindInOrderOfAppearance) {
+    db->Execute("update base set reccj=:reccj, recmg=:recmg, recplansel=:recplansel", 4, 5, ",3,12");
+    SQLite::Statement row = db->Query("select * from base");
+    ASSERT_TRUE(row.executeStep());
+    EXPECT_EQ(ReadInt(row, "reccj"), 4);
+    EXPECT_EQ(ReadInt(row, "recmg"), 5);
+    EXPECT_EQ(ReadText(row, "recplansel"), ",3,12");
+}
+
+TEST_F(OpenConnection, RowsReadNullAsEmptyAndNamesWithoutCase) {
+    db->Execute("update base set delaytime = ?, userAgent = ?, proxyget = ?, isauto = ?", std::optional<int>(), nullptr,
+                -1LL, false);
+    SQLite::Statement row = db->Query("select * from base");
+    ASSERT_TRUE(row.executeStep());
+    EXPECT_TRUE(IsNull(row, "DELAYTIME"));
+    EXPECT_EQ(ReadInt(row, "delaytime"), 0);
+    EXPECT_FALSE(ReadOptionalInt(row, "delaytime").has_value());
+    EXPECT_EQ(ReadText(row, "useragent"), "");
+    EXPECT_TRUE(ReadBool(row, "ProxyGet"));  // Jet's True is -1: any non-zero value is true
+    EXPECT_FALSE(ReadBool(row, "isauto"));
+    EXPECT_EQ(ReadText(row, "Acceptlan"), "zh-CN");
+    EXPECT_FALSE(HasColumn(row, "autolist"));
+    EXPECT_THROW(ReadInt(row, "autolist"), SQLite::Exception);
+}
+
+TEST_F(OpenConnection, ClearedNumberFieldReadsAsEmpty) {
+    db->Execute("update base set readtimeout = ?", "");
+    SQLite::Statement row = db->Query("select * from base");
+    ASSERT_TRUE(row.executeStep());
+    EXPECT_FALSE(ReadOptionalInt(row, "readtimeout").has_value());
+}
+
+}  // namespace
+}  // namespace gw::store

@@ -1,0 +1,22 @@
+#pragma once
+// A fresh folder under the system temporary folder, removed with everything in it.
+#include <filesystem>
+#include <string>
+
+namespace gwtest {
+
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    // Writes a file below the folder and returns its path.
+    std::filesystem::path Write(const std::string& name, const std::string& content) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace gwtest
