@@ -8,8 +8,11 @@ packages=(
   libpcre2-dev
   libsqlite3-dev libsqlitecpp-dev
   libsimpleini-dev libicu-dev
+  libopencc-dev
   libssl-dev zlib1g-dev
+  libcurl4-openssl-dev openssl
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  libcpp-httplib-dev microsocks tinyproxy-bin
   python3
 )
 

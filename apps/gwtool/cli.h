@@ -43,5 +43,12 @@ int RunDb(const Args& args);
 int RunUrl(const Args& args);
 int RunDecode(const Args& args);
 int RunTemplate(const Args& args);
+int RunClean(const Args& args);
+int RunSynonyms(const Args& args);
+int RunConvert(const Args& args);
+int RunUbb(const Args& args);
+int RunAutolist(const Args& args);
+int RunRule(const Args& args);
+int RunFetch(const Args& args);
 
 }  // namespace gwtool

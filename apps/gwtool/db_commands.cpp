@@ -1,21 +1,88 @@
 // gwtool db init: a new, empty database in a folder.
+// gwtool db upgrade: an older database brought to the current schema, as a start would do it.
+#include <filesystem>
 #include <iostream>
+#include <optional>
+#include <string>
 
 #include "cli.h"
+#include "platform/instance_lock.h"
+#include "store/connection.h"
 #include "store/schema.h"
+#include "store/upgrade.h"
+#include "store/upgrade_backup.h"
 
 namespace gwtool {
+namespace {
+
+constexpr const char* kDbUsage = "usage: gwtool db init --folder DIR | gwtool db upgrade --folder DIR";
+
+int Init(const std::string& folder) {
+    std::string error;
+    if (!gw::store::CreateDatabase(folder, error)) return Fail(kFailed, error);
+    std::cout << "created " << (std::filesystem::path(folder) / gw::store::kDatabaseFileName).string() << '\n';
+    return kOk;
+}
+
+// What a start does with a gwdb.bak that an earlier attempt left; false when the upgrade must not run.
+bool HandleLeftOverBackup(const std::filesystem::path& folder) {
+    using gw::store::LeftOverBackup;
+    const std::string backup = gw::store::kWorkingBackupName;
+    switch (gw::store::RestoreLeftOverBackup(folder)) {
+        case LeftOverBackup::None: break;
+        case LeftOverBackup::Empty: std::cout << backup << " is empty and was not restored\n"; break;
+        case LeftOverBackup::Restored:
+            std::cout << backup << " left by a failed upgrade restored over " << gw::store::kDatabaseFileName << '\n';
+            break;
+        case LeftOverBackup::CopyFailed:
+            std::cout << backup << " could not be restored; " << gw::store::kDatabaseFileName << " is unchanged\n";
+            break;
+        case LeftOverBackup::Retired: std::cout << backup << " left by a finished upgrade put aside\n"; break;
+        case LeftOverBackup::Stale:
+            Fail(kFailed,
+                 backup + " is left by a finished upgrade and can be neither renamed nor deleted; move it away");
+            return false;
+    }
+    return true;
+}
+
+int Upgrade(const std::filesystem::path& folder) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) return Fail(kFailed, "no such folder: " + folder.string());
+    std::optional<gw::platform::InstanceLock> lock;
+    std::string error;
+    switch (gw::platform::InstanceLock::Acquire(folder, lock, error)) {
+        case gw::platform::InstanceLock::Outcome::Acquired: break;
+        case gw::platform::InstanceLock::Outcome::Held:
+            return Fail(kFailed, "the folder " + folder.string() + " is in use by a running program");
+        case gw::platform::InstanceLock::Outcome::Error: return Fail(kFailed, error);
+    }
+    if (!std::filesystem::is_regular_file(folder / gw::store::kDatabaseFileName, ec)) {
+        return Fail(kFailed, gw::store::kMissingDatabaseMessage);
+    }
+    if (!HandleLeftOverBackup(folder)) return kFailed;
+
+    gw::store::UpgradeHooks hooks;
+    hooks.progress = [](const std::string& line) { std::cout << line << '\n'; };
+    hooks.message = [](const std::string& text) { std::cerr << "gwtool: " << text << '\n'; };
+    if (!gw::store::UpgradeSchema(folder, hooks).ok) {
+        return Fail(kFailed, std::string("upgrade failed; ") + gw::store::kWorkingBackupName +
+                                 " keeps the database as it was and is restored by the next start");
+    }
+    std::cout << "done\n";
+    return kOk;
+}
+
+}  // namespace
 
 int RunDb(const Args& args) {
-    constexpr const char* usage = "usage: gwtool db init --folder DIR";
     if (!args.unknown().empty()) return Fail(kUsage, args.unknown());
-    if (args.positional().size() != 1) return Fail(kUsage, usage);
     const auto folder = args.value("folder");
-    if (args.positional()[0] != "init" || !folder) return Fail(kUsage, usage);
-    std::string error;
-    if (!gw::store::CreateDatabase(*folder, error)) return Fail(kFailed, error);
-    std::cout << "created " << (std::filesystem::path(*folder) / "gw.db").string() << '\n';
-    return kOk;
+    if (args.positional().size() != 1 || !folder) return Fail(kUsage, kDbUsage);
+    const std::string& command = args.positional()[0];
+    if (command == "init") return Init(*folder);
+    if (command == "upgrade") return Upgrade(*folder);
+    return Fail(kUsage, kDbUsage);
 }
 
 }  // namespace gwtool

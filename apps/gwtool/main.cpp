@@ -13,6 +13,7 @@ constexpr const char* kUsage =
     "  item RULE PAGE [--many]       a data item's value\n"
     "  region RULE PAGE              a list or paging area\n"
     "  db init --folder DIR          create a new gw.db\n"
+    "  db upgrade --folder DIR       bring gw.db to the current schema (keeps backups)\n"
     "  url resolve PAGE LINK         a link made absolute against its page\n"
     "  url normalize URL             ./ and ../ steps resolved\n"
     "  url encode URL                the request address (path UTF-8, query GBK)\n"
@@ -21,7 +22,24 @@ constexpr const char* kUsage =
     "  decode TEXT                   %XX, %uXXXX, \\uXXXX and &#...; escapes decoded\n"
     "  template TEXT [--item NAME=VALUE]... [--time \"yyyy-mm-dd hh:nn:ss\"]\n"
     "                                a publish parameter template expanded\n"
-    "RULE and PAGE are files, or - for standard input.\n";
+    "  clean GROUPS GROUP VALUE [--trim] [--seed N]\n"
+    "                                VALUE through a cleaning group of a zhengliitem text\n"
+    "  synonyms TABLE VALUE [--level N] [--seed N]\n"
+    "                                synonym replacement and paragraph shuffle (level 0-10)\n"
+    "  convert CODEPAGE [--translated]\n"
+    "                                standard input as the bytes sent for a code page setting\n"
+    "  ubb HTML                      HTML converted to UBB codes\n"
+    "  autolist TEMPLATE [--count N] [--preview]\n"
+    "                                next list addresses, each with the advanced template\n"
+    "  rule export KIND ID --folder DIR [--with-accounts]\n"
+    "                                a rule as a rule text (KIND cj, key or post; GB18030)\n"
+    "  rule import FILE --folder DIR [--group NAME]\n"
+    "                                a rule text added as a new rule; prints its id and name\n"
+    "  fetch URL [--charset 0|1|2] [--folder DIR]\n"
+    "                                one page with the settings of gw.db: text, then address\n"
+    "                                and status on standard error\n"
+    "RULE and PAGE are files, or - for standard input.\n"
+    "GROUPS, VALUE, TABLE and HTML are files too; - reads standard input.\n";
 
 }  // namespace
 
@@ -41,6 +59,13 @@ int main(int argc, char** argv) {
         if (command == "url") return gwtool::RunUrl(gwtool::Args(words, {}, {}));
         if (command == "decode") return gwtool::RunDecode(gwtool::Args(words, {}, {}));
         if (command == "template") return gwtool::RunTemplate(gwtool::Args(words, {"item", "time"}, {}));
+        if (command == "clean") return gwtool::RunClean(gwtool::Args(words, {"seed"}, {"trim"}));
+        if (command == "synonyms") return gwtool::RunSynonyms(gwtool::Args(words, {"level", "seed"}, {}));
+        if (command == "convert") return gwtool::RunConvert(gwtool::Args(words, {}, {"translated"}));
+        if (command == "ubb") return gwtool::RunUbb(gwtool::Args(words, {}, {}));
+        if (command == "autolist") return gwtool::RunAutolist(gwtool::Args(words, {"count"}, {"preview"}));
+        if (command == "rule") return gwtool::RunRule(gwtool::Args(words, {"folder", "group"}, {"with-accounts"}));
+        if (command == "fetch") return gwtool::RunFetch(gwtool::Args(words, {"charset", "folder"}, {}));
     } catch (const std::exception& e) {
         return gwtool::Fail(gwtool::kFailed, e.what());
     }

@@ -21,6 +21,9 @@ public:
     virtual void Pump() = 0;
     // A message box for paths the user started by hand; returns when it was dismissed.
     virtual void ShowMessage(const std::string& text) = 0;
+    // The one-line status: the start window's text while starting, the status bar afterwards.
+    // A front end without a status line may ignore it.
+    virtual void SetStatusText(const std::string& text) {}
 };
 
 }  // namespace gw::engine

@@ -17,9 +17,7 @@ std::string AnsiText(std::string_view bytes) {
     return platform::ToUtf8(TrimControls(bytes), "GB18030");
 }
 
-}  // namespace
-
-std::string DecodePageText(std::string_view bytes, int charset_mode) {
+std::string Decode(std::string_view bytes, int charset_mode) {
     if (charset_mode == kCharsetUtf8) return platform::LenientUtf8(bytes);
     if (charset_mode == kCharsetNotUtf8) return AnsiText(bytes);
 
@@ -29,6 +27,14 @@ std::string DecodePageText(std::string_view bytes, int charset_mode) {
     // Valid UTF-8 stays UTF-8: the text keeps every character, also those GBK has none for.
     if (platform::IsValidUtf8(bytes) && !TrimControls(bytes).empty()) return std::string(bytes);
     return AnsiText(bytes);
+}
+
+}  // namespace
+
+// The no-break space is replaced in the text, not in the bytes, where C2 A0 can be part of a
+// GBK character.
+std::string DecodePageText(std::string_view bytes, int charset_mode) {
+    return rules::CleanFetchedText(Decode(bytes, charset_mode));
 }
 
 }  // namespace gw::net

@@ -8,8 +8,10 @@ namespace gw::net {
 // The collection rule's `charset`: how a page's bytes are read.
 enum PageCharset { kCharsetDetect = 0, kCharsetUtf8 = 1, kCharsetNotUtf8 = 2 };
 
-// UTF-8 text of a page. Detect: a meta charset of utf-8, or bytes that are valid UTF-8, give
-// UTF-8; anything else is read as GB18030 (the superset of GBK) and trimmed.
+// UTF-8 text of a page. UTF-8: malformed sequences become U+FFFD. Not UTF-8: read as GB18030
+// (the superset of GBK) and trimmed. Detect: a meta charset of exactly utf-8 reads as UTF-8;
+// otherwise bytes that are wholly valid UTF-8 (and not blank) stay UTF-8, and anything else is
+// read as not UTF-8. Every no-break space of the text becomes a plain space.
 std::string DecodePageText(std::string_view bytes, int charset_mode);
 
 }  // namespace gw::net

@@ -80,6 +80,12 @@ std::string ReplaceAllTextNoCase(std::string_view source, std::string_view old_t
     return ReplaceAll(source, old_text, new_text, false);
 }
 
+std::string TrimControls(std::string_view text) {
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
+    return std::string(text);
+}
+
 std::string TrimBlanks(std::string_view text) {
     auto blank_at_front = [&](std::string_view t) -> std::size_t {
         if (t.empty()) return 0;

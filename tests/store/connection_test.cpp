@@ -1,7 +1,7 @@
 #include "store/connection.h"
 #include "store/row.h"
 #include "store/schema.h"
-#include "store/temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <SQLiteCpp/Exception.h>
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@ bool LooksLikeDateTime(const std::string& text) {
 }
 
 TEST(OpenDatabase, MissingFileIsAnErrorAndNoFileAppears) {
-    test::TempFolder folder;
+    gwtest::TempFolder folder;
     std::string error;
     EXPECT_FALSE(OpenDatabase(folder.path(), error).has_value());
     EXPECT_EQ(error, kMissingDatabaseMessage);
@@ -25,7 +25,7 @@ TEST(OpenDatabase, MissingFileIsAnErrorAndNoFileAppears) {
 }
 
 TEST(OpenDatabase, FileThatIsNoDatabaseIsAnError) {
-    test::TempFolder folder;
+    gwtest::TempFolder folder;
     { std::ofstream(folder.path() / "gw.db") << "not a database, just some text that is long enough to matter"; }
     std::string error;
     EXPECT_FALSE(OpenDatabase(folder.path(), error).has_value());
@@ -40,7 +40,7 @@ protected:
         db = OpenDatabase(folder.path(), error);
         ASSERT_TRUE(db.has_value()) << error;
     }
-    test::TempFolder folder;
+    gwtest::TempFolder folder;
     std::optional<Connection> db;
 };
 

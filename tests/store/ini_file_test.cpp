@@ -1,6 +1,6 @@
 #include "store/ini_file.h"
 
-#include "store/temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ protected:
     }
     void Write(const std::string& text) { std::ofstream(ini, std::ios::binary) << text; }
 
-    test::TempFolder folder;
+    gwtest::TempFolder folder;
     std::filesystem::path ini = IniPath(folder.path());
 };
 

@@ -1,7 +1,7 @@
 #include "store/connection.h"
 #include "store/row.h"
 #include "store/schema.h"
-#include "store/temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ protected:
         return names;
     }
 
-    test::TempFolder folder;
+    gwtest::TempFolder folder;
     std::optional<Connection> db;
 };
 
@@ -224,7 +224,7 @@ TEST_F(NewDatabase, IndexesServeTheWorkQueueAndDuplicateChecks) {
 }
 
 TEST(CreateDatabase, NeverReplacesAnExistingFile) {
-    test::TempFolder folder;
+    gwtest::TempFolder folder;
     const auto file = folder.path() / "gw.db";
     { std::ofstream(file) << "the user's data"; }
     std::string error;
@@ -235,7 +235,7 @@ TEST(CreateDatabase, NeverReplacesAnExistingFile) {
 }
 
 TEST(CreateDatabase, MakesTheFolderAndLeavesOnlyTheDatabase) {
-    test::TempFolder folder;
+    gwtest::TempFolder folder;
     const auto target = folder.path() / "a" / "b";
     std::string error;
     ASSERT_TRUE(CreateDatabase(target, error)) << error;

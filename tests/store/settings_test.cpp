@@ -1,7 +1,7 @@
 #include "store/settings.h"
 
 #include "store/schema.h"
-#include "store/temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ protected:
                     timed);
     }
 
-    test::TempFolder folder;
+    gwtest::TempFolder folder;
     std::optional<Connection> db;
 };
 

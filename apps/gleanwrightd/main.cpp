@@ -1,0 +1,148 @@
+// gleanwrightd: the engine without windows, for servers and cron.
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console_host.h"
+#include "engine/auto_start.h"
+#include "engine/closing.h"
+#include "engine/product.h"
+#include "engine/product_keys.h"
+#include "engine/start_checks.h"
+#include "engine/wait_pumping.h"
+#include "platform/program_folder.h"
+#include "store/ini_file.h"
+#include "store/settings.h"
+
+namespace {
+
+constexpr const char* kProgramName = "gleanwrightd";
+constexpr int kOk = 0;
+constexpr int kUsage = 1;
+constexpr int kStartFailed = 2;
+
+constexpr const char* kHelp =
+    "usage: gleanwrightd [--folder DIR] [--once]\n"
+    "Runs the automation loop over the plans ticked at the last close, without windows, and\n"
+    "logs to standard output; SIGTERM or SIGINT ends it after the current step.\n"
+    "  --folder DIR   the program folder holding gw.db and Gleanwright.ini (default:\n"
+    "                 GLEANWRIGHT_HOME, else the folder of this program)\n"
+    "  --once         work each ticked plan once, then exit\n"
+    "  --help         this text\n"
+    "  --version      the program's version\n"
+    "Exit status: 0 done, 1 bad arguments, 2 the start checks failed (a second copy in the\n"
+    "same folder, no gw.db, a database that cannot be opened or upgraded).\n";
+
+volatile std::sig_atomic_t stop_signal = 0;
+
+void OnStopSignal(int) { stop_signal = 1; }
+
+void InstallStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = &OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+struct Options {
+    std::optional<std::string> folder;
+    bool once = false;
+    bool help = false;
+    bool version = false;
+};
+
+// Nothing, after saying why, when the arguments make no sense.
+std::optional<Options> ParseOptions(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--folder") {
+            if (i + 1 == argc) {
+                std::cerr << kProgramName << ": --folder needs a folder\n";
+                return std::nullopt;
+            }
+            options.folder = argv[++i];
+        } else if (word.rfind("--folder=", 0) == 0) {
+            options.folder = word.substr(9);
+        } else if (word == "--once") {
+            options.once = true;
+        } else if (word == "--help" || word == "-h") {
+            options.help = true;
+        } else if (word == "--version") {
+            options.version = true;
+        } else if (word.rfind("--", 0) == 0) {
+            std::cerr << kProgramName << ": unknown option " << word << " (--help lists them)\n";
+            return std::nullopt;
+        }
+        // Other arguments (such as /auto, which the desktop program knows) change nothing here.
+    }
+    return options;
+}
+
+int Run(const std::filesystem::path& folder, bool once) {
+    using namespace gw::engine;
+    InstallStopSignals();
+    EngineState state;
+    gleanwrightd::ConsoleHost host(state, stop_signal, isatty(STDOUT_FILENO) == 1);
+    host.SetStatusText(kStartingText);
+
+    StartResult start;
+    if (!RunStartChecks(folder, host, state, start)) return kStartFailed;
+
+    std::string error;
+    auto db = gw::store::OpenDatabase(folder, error);
+    if (!db) {
+        host.WriteLog(Pane::Info, "错误：" + error, Colour::red);
+        return kStartFailed;
+    }
+    gw::store::Settings settings;
+    if (!gw::store::LoadSettings(*db, settings, error)) {
+        host.WriteLog(Pane::Info, "警告：" + error, Colour::red);
+    }
+    const auto ini = gw::store::IniPath(folder);
+    WriteProductKeys(*db, ini, kProgramName, start.productver);
+    // Without windows there is nothing to start by hand: every start is automatic.
+    const std::vector<std::int64_t> ticked = BeginAutomaticStart(ini, settings, state);
+    const std::string plans = ticked.empty() ? std::string("none") : PlanIdsText(ticked).substr(1);
+    host.WriteLog(
+        Pane::Info,
+        std::string(kProgramName) + " " + kProductVersion + " ready in " + folder.string() + "; ticked plans: " + plans,
+        Colour::black);
+
+    if (once) {
+        host.WriteLog(Pane::Info, "nothing to run: this version runs the start checks only", Colour::grey);
+    } else {
+        while (!state.StopFlag) WaitPumping(host, state, 1000);
+        host.WriteLog(Pane::Info, "stopping", Colour::grey);
+    }
+    SaveClosingState(*db, ini, settings, ticked, state);
+    return kOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto options = ParseOptions(argc, argv);
+    if (!options) return kUsage;
+    if (options->help) {
+        std::cout << kHelp;
+        return kOk;
+    }
+    if (options->version) {
+        std::cout << kProgramName << ' ' << gw::engine::kProductVersion << '\n';
+        return kOk;
+    }
+    std::string error;
+    const auto folder = gw::platform::ResolveProgramFolder(options->folder, error);
+    if (!folder) {
+        std::cerr << kProgramName << ": " << error << '\n';
+        return kStartFailed;
+    }
+    return Run(*folder, options->once);
+}

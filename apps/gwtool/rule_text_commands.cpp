@@ -1,0 +1,97 @@
+// gwtool rule export: a rule as the text users exchange, on standard output as the Windows
+// program writes it (GB18030, CR LF). The passwords, the account list and the cookies stay out
+// unless --with-accounts asks for them.
+// gwtool rule import: a rule text read from a file (GB18030, or UTF-8 with a BOM) added as a new
+// rule; a name that is taken gets the first free suffix (1), (2), ...
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "cli.h"
+#include "store/connection.h"
+#include "store/loaders.h"
+#include "store/rule_text.h"
+
+namespace gwtool {
+namespace {
+
+using gw::store::RuleKind;
+
+constexpr const char* kRuleUsage =
+    "usage: gwtool rule export KIND ID --folder DIR [--with-accounts] | gwtool rule import FILE --folder DIR "
+    "[--group NAME]";
+
+// What the rule windows say when no group is selected to import into.
+const char* NoGroupMessage(RuleKind kind) { return kind == RuleKind::Collection ? "请选择规则" : "请选择方案组"; }
+
+// The group to import into: the named one of the kind, or else the kind's first group.
+std::optional<std::int64_t> FindGroup(gw::store::Connection& db, RuleKind kind, const std::optional<std::string>& name) {
+    auto query = name ? db.Query("select g_id from glist where g_type=? and g_name=? order by g_id limit 1",
+                                 gw::store::RuleKindKey(kind), *name)
+                      : db.Query("select g_id from glist where g_type=? order by g_id limit 1",
+                                 gw::store::RuleKindKey(kind));
+    if (!query.executeStep()) return std::nullopt;
+    return query.getColumn(0).getInt64();
+}
+
+int Export(gw::store::Connection& db, const std::string& kind_key, const std::string& id_text, bool with_accounts) {
+    const auto kind = gw::store::RuleKindFromKey(kind_key);
+    if (!kind) return Fail(kUsage, "KIND is cj, key or post, not " + kind_key);
+    const auto id = gw::store::ParseId(id_text);
+    if (!id) return Fail(kUsage, "ID is a number, not " + id_text);
+    gw::store::RuleTextExportOptions options;
+    options.with_accounts = with_accounts;
+    const auto text = gw::store::ExportRuleText(db, *kind, *id, options);
+    if (!text) return Fail(kFailed, std::string("no row with id ") + id_text + " in " + gw::store::RuleTable(*kind));
+    std::cout << gw::store::RuleTextFileBytes(*text) << std::flush;
+    return kOk;
+}
+
+int Import(gw::store::Connection& db, const std::string& file, const std::optional<std::string>& group_name) {
+    const auto bytes = ReadInput(file);
+    if (!bytes) return Fail(kUnreadable, "cannot read " + file);
+    const std::string text = gw::store::ReadRuleTextFile(*bytes);
+    const auto kind = gw::store::RuleTextKind(text);
+    if (!kind) return Fail(kFailed, file + " is not a rule text (it holds no GW采集规则文本, GW中间规则文本 or GW发布规则文本)");
+    const auto group = FindGroup(db, *kind, group_name);
+    if (!group) {
+        Fail(kFailed, NoGroupMessage(*kind));
+        return Fail(kFailed, group_name ? "no " + std::string(gw::store::RuleKindKey(*kind)) + " group named " + *group_name
+                                        : "the database has no " + std::string(gw::store::RuleKindKey(*kind)) + " group");
+    }
+    gw::store::RuleTextImportOptions options;
+    options.group_id = *group;
+    const auto result = gw::store::ImportRuleText(db, *kind, text, options);
+    if (result.status != gw::store::RuleTextImportStatus::Imported) {
+        if (result.message.empty()) return Fail(kFailed, file + " is not a rule text");
+        Fail(kFailed, result.message);
+        return Fail(kFailed, result.detail);
+    }
+    for (const std::string& address : result.local_list_addresses) {
+        std::cerr << "gwtool: warning: the list address " << address
+                  << " is a local path; the rule will read local files\n";
+    }
+    std::cout << result.id << '\t' << result.name << '\n';
+    return kOk;
+}
+
+}  // namespace
+
+int RunRule(const Args& args) {
+    if (!args.unknown().empty()) return Fail(kUsage, args.unknown());
+    const auto& words = args.positional();
+    const auto folder = args.value("folder");
+    const bool is_export = !words.empty() && words[0] == "export" && words.size() == 3;
+    const bool is_import = !words.empty() && words[0] == "import" && words.size() == 2;
+    if (!folder || !(is_export || is_import)) return Fail(kUsage, kRuleUsage);
+    if (is_export && args.value("group")) return Fail(kUsage, kRuleUsage);
+    if (is_import && args.flag("with-accounts")) return Fail(kUsage, kRuleUsage);
+
+    std::string error;
+    auto db = gw::store::OpenDatabase(*folder, error);
+    if (!db) return Fail(kFailed, error);
+    if (is_export) return Export(*db, words[1], words[2], args.flag("with-accounts"));
+    return Import(*db, words[1], args.value("group"));
+}
+
+}  // namespace gwtool

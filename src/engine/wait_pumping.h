@@ -1,0 +1,12 @@
+#pragma once
+// Waiting while the front end stays alive.
+#include "engine/engine_host.h"
+#include "engine/engine_state.h"
+
+namespace gw::engine {
+
+// Waits the given milliseconds, calling host.Pump() every millisecond or so, and returns early
+// as soon as StopFlag is set (also when it is set already, after one pump).
+void WaitPumping(EngineHost& host, const EngineState& state, int milliseconds);
+
+}  // namespace gw::engine

@@ -1,0 +1,508 @@
+#include "net/http_client.h"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string_view>
+
+#include "net/active_requests.h"
+#include "rules/text.h"
+
+namespace gw::net {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Short enough that the window stays responsive, long enough not to spin.
+constexpr int kPollMilliseconds = 30;
+constexpr const char* kFollowedSchemes = "http,https,ftp";
+
+void GlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct MultiDeleter {
+    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
+struct EasyDeleter {
+    void operator()(CURL* e) const { curl_easy_cleanup(e); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
+using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
+
+void Append(HeaderList& list, const std::string& line) {
+    curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+    if (grown) {
+        list.release();
+        list.reset(grown);
+    }
+}
+
+// A value that cannot split or end a header line.
+std::string HeaderSafe(std::string_view value) {
+    std::string out;
+    out.reserve(value.size());
+    for (char c : value)
+        if (c != '\r' && c != '\n' && c != '\0') out.push_back(c);
+    return out;
+}
+
+struct UrlParts {
+    std::string scheme;
+    std::string host;
+};
+
+std::optional<UrlParts> ParseUrl(const std::string& url) {
+    CURLU* u = curl_url();
+    if (!u) return std::nullopt;
+    std::optional<UrlParts> parts;
+    if (curl_url_set(u, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
+        char* scheme = nullptr;
+        char* host = nullptr;
+        curl_url_get(u, CURLUPART_SCHEME, &scheme, 0);
+        curl_url_get(u, CURLUPART_HOST, &host, 0);
+        parts = UrlParts{rules::AsciiLower(scheme ? scheme : ""), rules::AsciiLower(host ? host : "")};
+        curl_free(scheme);
+        curl_free(host);
+    }
+    curl_url_cleanup(u);
+    return parts;
+}
+
+bool IsFollowedScheme(std::string_view scheme) {
+    return scheme == "http" || scheme == "https" || scheme == "ftp";
+}
+
+// www.example.com and example.com are one site; anything else is another.
+std::string SiteOf(std::string_view host) {
+    if (host.starts_with("www.")) host.remove_prefix(4);
+    return std::string(host);
+}
+
+// The stages an exchange shows in the status bar, in the order it passes them.
+enum class Phase { None, Resolving, Resolved, Connected, Sending, WaitingHeader, Receiving, Received };
+
+const char* PhaseText(Phase phase, bool proxy) {
+    switch (phase) {
+        case Phase::Resolving: return proxy ? "等待代理连接" : "解析域名";
+        case Phase::Resolved: return "解析域名完成";
+        case Phase::Connected: return "连接成功";
+        case Phase::Sending: return "正在发送数据";
+        case Phase::WaitingHeader: return "等待响应";
+        case Phase::Receiving: return "正在接收数据";
+        case Phase::Received: return "接收数据完成";
+        case Phase::None: break;
+    }
+    return "";
+}
+
+// One hop of the exchange: the address requested and what is sent to it.
+struct Hop {
+    std::string url;
+    HttpMethod method = HttpMethod::Get;
+    std::string body;
+    bool send_cookie = true;
+};
+
+// What the callbacks of the running transfer share.
+struct Transfer {
+    TransferControl& control;
+    ActiveRequest& entry;
+    HttpResponse& response;
+    const HttpRequest& request;
+    CURL* easy = nullptr;
+    Phase phase = Phase::None;
+    int position = 0;
+    curl_off_t sent = 0;
+    curl_off_t received = 0;
+    bool posting = false;
+    bool cut = false;  // aborted from a callback
+    Clock::time_point last_activity = Clock::now();
+
+    bool ShouldAbort() const { return entry.abort || AbortRequested(control); }
+    // Anything sent, received or reached counts as activity.
+    void Touch() {
+        last_activity = Clock::now();
+        ResetIdle(control);
+    }
+    bool Inactive() const {
+        return request.timeout_seconds > 0 && Clock::now() - last_activity > std::chrono::seconds(request.timeout_seconds);
+    }
+    void ShowStatus(const std::string& text) {
+        Touch();
+        if (control.status) control.status(text);
+    }
+    void SetPosition(int value) {
+        position = value > 100 ? 100 : value;
+        if (control.progress) control.progress(position);
+    }
+    void Advance(Phase next) {
+        if (next <= phase) return;
+        phase = next;
+        if (next == Phase::Sending || next == Phase::WaitingHeader) SetPosition(0);
+        ShowStatus(PhaseText(next, request.proxy.kind != ProxyKind::None));
+    }
+    // Progress of the body: a share of the announced length, or one step when it is unknown.
+    void BodyProgress(curl_off_t total) {
+        if (total > 0 && total >= received) {
+            SetPosition(static_cast<int>(received * 100 / total));
+        } else {
+            SetPosition(position + 1);
+        }
+    }
+    void StartHop() {
+        phase = Phase::None;
+        sent = 0;
+        received = 0;
+        Advance(Phase::Resolving);
+    }
+};
+
+// The front end's handlers run inside curl's callbacks, which no exception may cross: a handler
+// that throws ends the transfer as a failure.
+template <typename Result, typename Body>
+Result Guarded(Result on_error, Body body) {
+    try {
+        return body();
+    } catch (...) {
+        return on_error;
+    }
+}
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+    return Guarded<size_t>(0, [&]() -> size_t {
+        auto& t = *static_cast<Transfer*>(user);
+        if (t.ShouldAbort()) {
+            t.cut = true;
+            return 0;
+        }
+        const size_t bytes = size * count;
+        t.response.body.append(data, bytes);
+        t.received += static_cast<curl_off_t>(bytes);
+        t.Touch();
+        t.Advance(Phase::Receiving);
+        curl_off_t length = -1;
+        curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        t.BodyProgress(length);
+        return bytes;
+    });
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+    return Guarded<size_t>(0, [&]() -> size_t {
+        auto& t = *static_cast<Transfer*>(user);
+        if (t.ShouldAbort()) {
+            t.cut = true;
+            return 0;
+        }
+        t.Touch();
+        const std::string_view line(data, size * count);
+        if (line.starts_with("HTTP/")) {
+            t.Advance(Phase::WaitingHeader);
+            t.SetPosition(0);
+        }
+        return size * count;
+    });
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t upload_total, curl_off_t upload_now) {
+    return Guarded<int>(1, [&]() -> int {
+        auto& t = *static_cast<Transfer*>(user);
+        if (t.ShouldAbort()) {
+            t.cut = true;
+            return 1;
+        }
+        curl_off_t resolved = 0, connected = 0, pretransfer = 0;
+        curl_easy_getinfo(t.easy, CURLINFO_NAMELOOKUP_TIME_T, &resolved);
+        curl_easy_getinfo(t.easy, CURLINFO_CONNECT_TIME_T, &connected);
+        curl_easy_getinfo(t.easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+        if (resolved > 0) t.Advance(Phase::Resolved);
+        if (connected > 0) t.Advance(Phase::Connected);
+        if (pretransfer > 0) {
+            t.Advance(Phase::Sending);
+            if (!t.posting) t.Advance(Phase::WaitingHeader);
+        }
+        if (upload_now != t.sent) {
+            t.sent = upload_now;
+            t.Touch();
+            if (upload_total > 0) {
+                t.SetPosition(static_cast<int>(upload_now * 100 / upload_total));
+                if (upload_now >= upload_total) t.Advance(Phase::WaitingHeader);
+            } else {
+                t.SetPosition(t.position + 1);
+            }
+        }
+        return 0;
+    });
+}
+
+std::string ContentEncoding(CURL* easy) {
+    std::string joined;
+    curl_header* header = nullptr;
+    for (size_t i = 0; curl_easy_header(easy, "Content-Encoding", i, CURLH_HEADER, -1, &header) == CURLHE_OK; ++i) {
+        if (!joined.empty()) joined += ", ";
+        joined += header->value;
+        if (i + 1 >= header->amount) break;
+    }
+    return joined;
+}
+
+void SetProxy(CURL* easy, const ProxySpec& proxy) {
+    if (proxy.kind == ProxyKind::None) {
+        // Empty, not unset: an unset proxy would be taken from the environment.
+        curl_easy_setopt(easy, CURLOPT_PROXY, "");
+        return;
+    }
+    curl_easy_setopt(easy, CURLOPT_PROXY, proxy.host.c_str());
+    if (proxy.port > 0) curl_easy_setopt(easy, CURLOPT_PROXYPORT, static_cast<long>(proxy.port));
+    if (proxy.kind == ProxyKind::Http) {
+        curl_easy_setopt(easy, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+        if (!proxy.user.empty()) curl_easy_setopt(easy, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+    } else {
+        // The proxy resolves the host name, as a SOCKS5 client that sends the name does.
+        curl_easy_setopt(easy, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_SOCKS5_HOSTNAME));
+        curl_easy_setopt(easy, CURLOPT_SOCKS5_AUTH, static_cast<long>(CURLAUTH_BASIC));
+    }
+    if (!proxy.user.empty()) {
+        curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxy.user.c_str());
+        curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxy.password.c_str());
+    }
+}
+
+HeaderList RequestHeaders(const HttpRequest& request, const Hop& hop) {
+    HeaderList headers;
+    if (!request.accept.empty()) Append(headers, "Accept: " + HeaderSafe(request.accept));
+    if (!request.accept_language.empty()) Append(headers, "Accept-Language: " + HeaderSafe(request.accept_language));
+    if (!request.referrer.empty()) Append(headers, "Referer: " + HeaderSafe(request.referrer));
+    if (hop.send_cookie && !request.cookie.empty()) Append(headers, "Cookie: " + HeaderSafe(request.cookie));
+    if (request.no_cache) Append(headers, "Pragma: no-cache");
+    if (request.accept_gzip) Append(headers, "Accept-Encoding: gzip");
+    // Many form handlers do not answer "Expect: 100-continue"; the body is sent at once.
+    Append(headers, "Expect:");
+    return headers;
+}
+
+void SetUp(CURL* easy, const HttpRequest& request, const Hop& hop, const TransferControl& control,
+           Transfer& transfer, curl_slist* headers, curl_slist* pins, char* error_text) {
+    curl_easy_reset(easy);
+    curl_easy_setopt(easy, CURLOPT_URL, hop.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, kFollowedSchemes);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_text);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!control.ca_file.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, control.ca_file.c_str());
+    if (pins) curl_easy_setopt(easy, CURLOPT_RESOLVE, pins);
+    // The inactivity time-out is kept by the wait loop: curl's low-speed check averages over
+    // several seconds, so a stall right after the first bytes would go unnoticed for longer.
+    if (request.timeout_seconds > 0)
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request.timeout_seconds));
+    const std::string agent = HeaderSafe(request.user_agent);
+    if (!agent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.c_str());  // copied by curl
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    SetProxy(easy, request.proxy);
+    if (hop.method == HttpMethod::Post) {
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(hop.body.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, hop.body.c_str());
+    }
+}
+
+// Runs one hop to its end, pumping the front end while it waits.
+CURLcode Perform(CURLM* multi, CURL* easy, Transfer& transfer) {
+    if (curl_multi_add_handle(multi, easy) != CURLM_OK) return CURLE_FAILED_INIT;
+    CURLcode result = CURLE_OK;
+    for (;;) {
+        if (transfer.ShouldAbort()) {
+            result = CURLE_ABORTED_BY_CALLBACK;
+            transfer.cut = true;
+            break;
+        }
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        bool done = false;
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
+                result = message->data.result;
+                done = true;
+            }
+        }
+        if (done) break;
+        if (transfer.Inactive()) {
+            result = CURLE_OPERATION_TIMEDOUT;
+            break;
+        }
+        curl_multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr);
+        if (transfer.control.pump) transfer.control.pump();
+    }
+    curl_multi_remove_handle(multi, easy);
+    return result;
+}
+
+bool IsRedirection(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Registered for the whole exchange; removed before the multi handle it wakes goes away.
+class Registration {
+public:
+    explicit Registration(ActiveRequest& entry) : entry_(entry) { AddActiveRequest(&entry_); }
+    ~Registration() { RemoveActiveRequest(&entry_); }
+    Registration(const Registration&) = delete;
+    Registration& operator=(const Registration&) = delete;
+
+private:
+    ActiveRequest& entry_;
+};
+
+// The busy flags of a running exchange, reset at its end whatever happened.
+class BusyFlags {
+public:
+    explicit BusyFlags(TransferControl& control) : control_(control) {
+        ResetIdle(control_);
+        Store(control_.net_busy, true);
+        Store(control_.timed_out, false);
+    }
+    ~BusyFlags() {
+        ResetIdle(control_);
+        Store(control_.net_busy, false);
+        Store(control_.timed_out, false);
+    }
+    BusyFlags(const BusyFlags&) = delete;
+    BusyFlags& operator=(const BusyFlags&) = delete;
+
+private:
+    TransferControl& control_;
+};
+
+void RunHops(const HttpRequest& request, TransferControl& control, CURLM* multi, CURL* easy,
+             ActiveRequest& entry, HttpResponse& response) {
+    HeaderList pins;
+    for (const std::string& pin : control.pinned_hosts) Append(pins, pin);
+    Transfer transfer{control, entry, response, request};
+    transfer.easy = easy;
+
+    const auto first = ParseUrl(request.url);
+    if (!first || !IsFollowedScheme(first->scheme)) {
+        response.error = "unsupported address: " + request.url;
+        response.final_url = request.url;
+        return;
+    }
+    Hop hop{request.url, request.method, request.body, true};
+    std::string scheme = first->scheme;
+    for (;;) {
+        response.final_url = hop.url;
+        response.body.clear();
+        response.status = 0;
+        transfer.posting = hop.method == HttpMethod::Post;
+        transfer.cut = false;
+        transfer.Touch();
+        HeaderList headers = RequestHeaders(request, hop);
+        char error_text[CURL_ERROR_SIZE] = {};
+        SetUp(easy, request, hop, control, transfer, headers.get(), pins.get(), error_text);
+        transfer.StartHop();
+        const CURLcode result = Perform(multi, easy, transfer);
+
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        response.status = static_cast<int>(status);
+        response.content_encoding = ContentEncoding(easy);
+        if (result != CURLE_OK) {
+            response.aborted = transfer.cut || transfer.ShouldAbort();
+            response.error = error_text[0] ? error_text : curl_easy_strerror(result);
+            if (response.aborted) transfer.ShowStatus("正在取消连接");
+            return;
+        }
+        if (transfer.received > 0) transfer.Advance(Phase::Received);
+
+        char* location = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location);
+        const bool http = scheme == "http" || scheme == "https";
+        if (http && IsRedirection(status) && location) {
+            const std::string target = location;
+            const auto next = ParseUrl(target);
+            if (response.redirections >= kMaxRedirections) {
+                response.error = "more than 15 redirections";
+            } else if (!next || !IsFollowedScheme(next->scheme)) {
+                response.error = "redirection refused: " + target;
+            } else if (transfer.ShouldAbort()) {
+                transfer.ShowStatus("取消重定向");
+                response.aborted = true;
+                response.error = "aborted";
+                return;
+            } else {
+                transfer.SetPosition(0);
+                transfer.ShowStatus("网址重定向");
+                ++response.redirections;
+                if (status == 303 || ((status == 301 || status == 302) && hop.method == HttpMethod::Post)) {
+                    hop.method = HttpMethod::Get;
+                    hop.body.clear();
+                }
+                hop.url = target;
+                scheme = next->scheme;
+                hop.send_cookie = SiteOf(next->host) == SiteOf(first->host);
+                continue;
+            }
+        } else if (http && IsErrorStatus(response.status)) {
+            response.error = "HTTP " + std::to_string(response.status);
+        }
+        response.completed = true;
+        // A stop that came while the last bytes arrived still fails the exchange unless a body
+        // came with it.
+        if (response.error.empty() && transfer.ShouldAbort()) response.error = "aborted";
+        return;
+    }
+}
+
+}  // namespace
+
+bool IsErrorStatus(int status) { return status >= 400 && status != 401 && status != 407; }
+
+HttpResponse RunExchange(const HttpRequest& request, TransferControl& control) {
+    GlobalInit();
+    HttpResponse response;
+    response.final_url = request.url;
+    MultiHandle multi(curl_multi_init());
+    EasyHandle easy(curl_easy_init());
+    ActiveRequest entry;
+    if (multi) entry.wake = [m = multi.get()] { curl_multi_wakeup(m); };
+    const Registration registration(entry);
+    if (IsSet(control.stop)) {
+        if (control.refused_by_stop) control.refused_by_stop();
+        response.error = "stopped";
+        return response;
+    }
+    response.started = true;
+    const BusyFlags busy(control);
+    if (!multi || !easy) {
+        response.error = "cannot create a transfer";
+        return response;
+    }
+    RunHops(request, control, multi.get(), easy.get(), entry, response);
+    if (control.progress) control.progress(0);
+    if (control.status) control.status("");
+    return response;
+}
+
+}  // namespace gw::net

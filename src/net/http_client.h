@@ -1,0 +1,55 @@
+#pragma once
+// One HTTP(S) or FTP exchange on libcurl: a multi handle with one easy handle, a wait loop that
+// keeps pumping the front end, redirections followed here (so each hop is checked), progress
+// and status texts, and the abort by a stop, the watchdog or AbortAllRequests.
+#include <string>
+
+#include "net/proxy.h"
+#include "net/transfer_control.h"
+
+namespace gw::net {
+
+inline constexpr int kMaxRedirections = 15;
+
+enum class HttpMethod { Get, Post };
+
+// Every text is the bytes that go on the wire. Header values lose CR, LF and NUL here.
+struct HttpRequest {
+    HttpMethod method = HttpMethod::Get;
+    std::string url;  // http, https or ftp; nothing else is fetched
+    std::string referrer;
+    std::string cookie;  // sent only while the exchange stays on the site it began on
+    std::string user_agent;       // left out when empty
+    std::string accept;
+    std::string accept_language;  // left out when empty
+    bool no_cache = true;         // "Pragma: no-cache"
+    bool accept_gzip = false;     // "Accept-Encoding: gzip"; the body is not decoded here
+    std::string body;             // the form of a POST
+    int timeout_seconds = 0;      // connect and inactivity time-out; 0 none
+    ProxySpec proxy;
+};
+
+struct HttpResponse {
+    // False when the stop check refused the exchange before it began.
+    bool started = false;
+    // A whole answer arrived: no transport error, no abort, no cut.
+    bool completed = false;
+    // Cut by a stop, the watchdog or AbortAllRequests.
+    bool aborted = false;
+    int status = 0;  // of the last answer; 0 when none arrived
+    std::string body;  // of the last answer, as received (also after an error)
+    std::string content_encoding;
+    std::string final_url;  // the last address requested
+    int redirections = 0;
+    std::string error;  // why the exchange failed, for the caller's log; empty when it did not
+};
+
+// Runs the exchange with the common start and end of every request: registered in
+// ActiveRequests, refused when a stop is set (refused_by_stop is called), IdleSeconds,
+// NetBusy and NetTimedOut set at the start and reset at the end.
+HttpResponse RunExchange(const HttpRequest& request, TransferControl& control);
+
+// True for the status codes the exchange counts as failed: 400 and above except 401 and 407.
+bool IsErrorStatus(int status);
+
+}  // namespace gw::net

@@ -1,0 +1,118 @@
+#include "rules/ubb.h"
+
+#include <functional>
+
+#include "rules/regex.h"
+#include "rules/replace.h"
+#include "rules/text.h"
+
+namespace gw::rules {
+
+namespace {
+
+// A replacement holding $n refers to groups; any other is literal.
+std::string Replace(std::string_view text, std::string_view pattern, std::string_view replacement,
+                    const MatchHooks& hooks) {
+    return RegexReplace(text, pattern, replacement, replacement.find('$') != std::string_view::npos, true, hooks);
+}
+
+// Every match replaced by what convert makes of it; a failed search changes nothing.
+std::string ReplaceEachMatch(std::string_view text, std::string_view pattern,
+                             const std::function<std::string(const RegexSearch&)>& convert, const MatchHooks& hooks) {
+    RegexSearch search(pattern, text);
+    std::string out;
+    std::size_t copied = 0;
+    while (search.Next()) {
+        out.append(text.substr(copied, search.match().start() - copied));
+        out.append(convert(search));
+        copied = search.match().end();
+    }
+    if (search.status() != RegexStatus::NoMatch) {
+        ReportRegexFailure(search, pattern, hooks);
+        return std::string(text);
+    }
+    out.append(text.substr(copied));
+    return out;
+}
+
+// A line break before every "<p" (any case), the tag kept as written.
+std::string BreakBeforeParagraphs(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    std::size_t from = 0;
+    while (std::size_t found = FindText("<p", text.substr(from), false)) {
+        const std::size_t at = from + found - 1;
+        out.append(text.substr(from, at - from)).append("\r\n").append(text.substr(at, 2));
+        from = at + 2;
+    }
+    out.append(text.substr(from));
+    return out;
+}
+
+}  // namespace
+
+std::string HtmlToUbb(std::string_view input, const MatchHooks& hooks) {
+    if (input.size() <= 2 || input.find('<') == std::string_view::npos) return std::string(input);
+    std::string t(input);
+    auto replace = [&](std::string_view pattern, std::string_view replacement) {
+        t = Replace(t, pattern, replacement, hooks);
+    };
+    for (std::string_view dropped : {
+             R"(<style[\s\S]*?<\/style>)", R"(<script[\s\S]*?<\/script>)", R"(<noscript[\s\S]*?<\/noscript>)",
+             R"(<select[\s\S]*?<\/select>)", R"(<object[\s\S]*?<\/object>)", R"(<!--[\s\S]*?-->)",
+             R"( on[a-zA-Z]{3,16}\s*?=\s*?"[\s\S]*?")", R"( style\s*?=\s*?"[\s\S]*?")",
+             R"( class\s*?=\s*?"[\s\S]*?")"})
+        replace(dropped, "");
+    replace(R"(&((#(32|127|160|173))|shy|nbsp);)", " ");
+    t = TrimControls(t);
+    replace(R"(<br[^\>]*>)", "\r\n");
+    t = BreakBeforeParagraphs(t);
+
+    t = ReplaceEachMatch(t, R"(<table([^>]*(width|background|background-color|bgcolor)[^>]*)>)",
+                         [&](const RegexSearch& m) { return TableCode(m.group(1), hooks); }, hooks);
+    replace(R"(<table[^>]*>)", "[table]");
+    replace(R"(<tr[^>]*(?:background|background-color|bgcolor)[:=]\s*(["']?)([\(\)%,#\w]+)(\1)[^>]*>)", "[tr=$2]");
+    replace(R"(<tr[^>]*>)", "[tr]");
+    replace(R"((<t[dh]([^>]*(left|center|right)[^>]*)>)\s*([\s\S]+?)\s*(<\/t[dh]>))", "$1[align=$3]$4[/align]$5");
+    t = ReplaceEachMatch(t, R"(<t[dh]([^>]*(width|colspan|rowspan)[^>]*)>)",
+                         [&](const RegexSearch& m) { return CellCode(m.group(1), hooks); }, hooks);
+    replace(R"(<t[dh][^>]*>)", "[td]");
+    replace(R"(<\/t[dh]>)", "[/td]");
+    replace(R"(<\/tr>)", "[/tr]");
+    replace(R"(<\/table>)", "[/table]");
+
+    replace(R"(<h([0-9]+)[^>]*>([\s\S]*)<\/h\1>)", "[size=$1]$2[/size]\r\n");
+    replace(R"(<hr[^>]*>)", "[hr]");
+    t = ReplaceEachMatch(t, R"(<img([^>]*src[^>]*)>)",
+                         [&](const RegexSearch& m) { return ImageCode(m.group(0), hooks); }, hooks);
+    replace(R"(<a\s+?name=(["']?)(.+?)(\1)[\s\S]*?>([\s\S]*?)<\/a>)", "$4");
+    replace(R"(<div[^>]*quote[^>]*><blockquote>([\s\S]*?)<\/blockquote><\/div>([\s\S]*?)(<br[^>]*>)?)",
+            "[quote]$1[/quote]");
+    replace(R"(<div[^>]*blockcode[^>]*><blockquote>([\s\S]*?)<\/blockquote><\/div>([\s\S]*?)(<br[^>]*>)?)",
+            "[code]$1[/code]");
+    replace(R"(<ol[^>]*>([\s\S]*?)<\/ol>)", "[list]$1[/list]");
+    replace(R"(<ul[^>]*>([\s\S]*?)<\/ul>)", "[list]$1[/list]");
+    replace(R"(<li[^>]*>([\s\S]*?)<\/li>)", "[*]$1");
+
+    struct Walk {
+        std::string_view tag;
+        UbbConverter converter;
+        std::string_view code;
+    };
+    for (const Walk& walk : {
+             Walk{"b", UbbConverter::simple, "b"}, Walk{"strong", UbbConverter::simple, "b"},
+             Walk{"i", UbbConverter::simple, "i"}, Walk{"em", UbbConverter::simple, "i"},
+             Walk{"u", UbbConverter::simple, "u"}, Walk{"strike", UbbConverter::simple, "s"},
+             Walk{"a", UbbConverter::link, ""}, Walk{"font", UbbConverter::font, ""},
+             Walk{"blockquote", UbbConverter::simple, "indent"}, Walk{"div", UbbConverter::block, ""},
+             Walk{"p", UbbConverter::block, ""}, Walk{"span", UbbConverter::block, ""}})
+        t = WalkTags(walk.tag, t, walk.converter, walk.code, hooks);
+
+    replace(R"(<[\/\!]*?[^<>]*?>)", "");
+    t = ReplaceAllTextNoCase(t, "&amp;", "&");
+    t = ReplaceAllTextNoCase(t, "&nbsp;", " ");
+    t = ReplaceAllTextNoCase(t, "&lt;", "<");
+    return ReplaceAllTextNoCase(t, "&gt;", ">");
+}
+
+}  // namespace gw::rules

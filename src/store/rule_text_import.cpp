@@ -1,0 +1,163 @@
+// A rule text imported as a new rule or over the rule of the same name. The whole text is decoded
+// and checked before anything is written, and the row is written in one transaction.
+#include "store/rule_text.h"
+
+#include <SQLiteCpp/Transaction.h>
+
+#include "rules/address.h"
+#include "rules/text.h"
+#include "store/loaders.h"
+#include "store/rule_text_codec.h"
+
+namespace gw::store {
+namespace {
+
+using rule_text::ColumnType;
+using rule_text::SectionState;
+using rule_text::StoredValue;
+
+constexpr std::string_view kForbiddenNameCharacters = "<>=[]/@%";
+
+struct Assignment {
+    std::string column;
+    StoredValue value;
+};
+
+RuleTextImportResult Refuse(std::string message, std::string detail) {
+    RuleTextImportResult result;
+    result.status = RuleTextImportStatus::Refused;
+    result.message = std::move(message);
+    result.detail = std::move(detail);
+    return result;
+}
+
+std::string Quoted(std::string_view identifier) {
+    return "\"" + rules::ReplaceAllText(identifier, "\"", "\"\"") + "\"";
+}
+
+bool IsColumn(std::string_view column, std::string_view name) { return rules::AsciiLower(column) == name; }
+
+bool NameTaken(Connection& db, const std::string& table, const std::string& name) {
+    auto query = db.Query("select 1 from " + table + " where name=? limit 1", name);
+    return query.executeStep();
+}
+
+// The first of base, base(1), base(2), ... that no row of the table carries; base(1000) without
+// a look when all before it are taken.
+std::string UniqueItemName(Connection& db, const std::string& table, const std::string& base) {
+    for (int i = 0; i < 1000; ++i) {
+        const std::string candidate = i == 0 ? base : base + "(" + std::to_string(i) + ")";
+        if (!NameTaken(db, table, candidate)) return candidate;
+    }
+    return base + "(1000)";
+}
+
+std::optional<std::int64_t> RowNamed(Connection& db, const std::string& table, const std::string& name) {
+    auto query = db.Query("select id from " + table + " where name=? order by id limit 1", name);
+    if (!query.executeStep()) return std::nullopt;
+    return query.getColumn(0).getInt64();
+}
+
+void Bind(SQLite::Statement& statement, int index, const StoredValue& value) {
+    if (const auto* text = std::get_if<std::string>(&value)) statement.bind(index, *text);
+    else if (const auto* number = std::get_if<std::int64_t>(&value)) statement.bind(index, *number);
+    else statement.bind(index, std::get<double>(value));
+}
+
+std::int64_t Insert(Connection& db, const std::string& table, const std::string& name, std::int64_t group_id,
+                    const std::vector<Assignment>& assignments) {
+    std::string columns = "name, g_id", marks = "?, ?";
+    for (const Assignment& a : assignments) {
+        columns += ", " + Quoted(a.column);
+        marks += ", ?";
+    }
+    auto insert = db.Query("insert into " + table + " (" + columns + ") values (" + marks + ")");
+    insert.bind(1, name);
+    insert.bind(2, group_id);
+    int index = 2;
+    for (const Assignment& a : assignments) Bind(insert, ++index, a.value);
+    insert.exec();
+    return db.LastInsertId();
+}
+
+bool Update(Connection& db, const std::string& table, std::int64_t id, const std::string& name,
+            const std::vector<Assignment>& assignments) {
+    std::string sets = "name=?";
+    for (const Assignment& a : assignments) sets += ", " + Quoted(a.column) + "=?";
+    auto update = db.Query("update " + table + " set " + sets + " where id=?");
+    update.bind(1, name);
+    int index = 1;
+    for (const Assignment& a : assignments) Bind(update, ++index, a.value);
+    update.bind(++index, id);
+    return update.exec() > 0;
+}
+
+std::vector<std::string> LocalListAddresses(std::string_view urllist) {
+    std::vector<std::string> local;
+    for (const std::string& line : ColumnLines(urllist)) {
+        const std::string address = rules::TrimBlanks(line);
+        if (!address.empty() && rules::IsLocalAddress(address)) local.push_back(address);
+    }
+    return local;
+}
+
+}  // namespace
+
+RuleTextImportResult ImportRuleText(Connection& db, RuleKind kind, std::string_view text,
+                                    const RuleTextImportOptions& options) {
+    using namespace rule_text;
+    if (rules::TrimBlanks(text).empty() || !HasRuleTextMarker(text, kind)) return {};
+    const std::string converted = kind == RuleKind::Intermediate ? std::string(text) : ConvertOldRuleText(kind, text);
+
+    const Section name_section = DecodeSection(converted, "name");
+    if (name_section.state == SectionState::Damaged) {
+        return Refuse(kInvalidRuleTextMessage, "the section [name] is damaged");
+    }
+    std::string name = rules::TrimBlanks(name_section.value);
+    if (name.empty()) return Refuse(kInvalidRuleTextMessage, "the text names no rule");
+    if (name.find_first_of(kForbiddenNameCharacters) != std::string::npos) {
+        return Refuse(kForbiddenNameMessage, "the rule name " + name + " holds a forbidden character");
+    }
+
+    RuleTextImportResult result;
+    std::vector<Assignment> assignments;
+    const std::vector<Column> columns = TableColumns(db, kind);
+    for (std::size_t i = 1; i < columns.size(); ++i) {
+        const Column& column = columns[i];
+        if (IsColumn(column.name, "id") || IsColumn(column.name, "name") || IsColumn(column.name, "g_id")) continue;
+        const std::string section_name = rules::AsciiLower(column.name);
+        const Section section = DecodeSection(converted, section_name);
+        if (section.state == SectionState::Damaged) {
+            return Refuse(kInvalidRuleTextMessage, "the section [" + section_name + "] is damaged");
+        }
+        if (section.value.empty()) continue;
+        auto value = ParseValueText(column.name, column.type, section.value);
+        if (!value) {
+            return Refuse(kInvalidRuleTextMessage,
+                          "the section [" + section_name + "] holds no value for its column: " + section.value);
+        }
+        if (section_name == "urllist") result.local_list_addresses = LocalListAddresses(section.value);
+        assignments.push_back({column.name, std::move(*value)});
+    }
+
+    const std::string table = RuleTable(kind);
+    std::optional<std::int64_t> existing = RowNamed(db, table, name);
+    const bool overwrite =
+        existing && options.on_collision && options.on_collision(name) == NameCollision::Overwrite;
+
+    SQLite::Transaction transaction(db.Database());
+    if (overwrite && Update(db, table, *existing, name, assignments)) {
+        result.id = *existing;
+        result.overwritten = true;
+    } else {
+        // Also when the rule to overwrite went away meanwhile.
+        name = UniqueItemName(db, table, name);
+        result.id = Insert(db, table, name, options.group_id, assignments);
+    }
+    transaction.commit();
+    result.status = RuleTextImportStatus::Imported;
+    result.name = name;
+    return result;
+}
+
+}  // namespace gw::store

@@ -1,0 +1,213 @@
+// The conversions of stored rules into newer encodings. Each reads its rows first, then writes
+// them back one by one inside one transaction; any error rolls the whole conversion back and
+// fails the upgrade, so a version is never recorded over rules that were not converted.
+#include "store/upgrade_steps.h"
+
+#include "rules/blocks.h"
+#include "rules/replace.h"
+#include "rules/text.h"
+#include "store/loaders.h"
+#include "store/row.h"
+
+#include <SQLiteCpp/Transaction.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <vector>
+
+namespace gw::store::upgrade {
+namespace {
+
+using rules::TrimBlanks;
+
+constexpr const char* kVersion24Message = "2.4版数据升级失败，请重试!";
+constexpr const char* kAutomaticListsMessage = "2.4.19版数据升级失败，请重试!";
+// A publish rule that holds only the reply parameter was not converted yet.
+constexpr const char* kReplyOnly = "<@gwreply@><[gwreply]><@/gwreply@>";
+constexpr const char* kContentItem = "正文";
+
+std::string Block(std::string_view key, std::string_view content) {
+    return "<@" + std::string(key) + "@>" + std::string(content) + "<@/" + std::string(key) + "@>";
+}
+
+std::string DataTag(std::string_view item) { return "<[" + std::string(item) + "]>"; }
+
+rules::MatchHooks Warnings(const Run& run) {
+    rules::MatchHooks hooks;
+    hooks.warn = [&run](const std::string& text) { run.Progress("warning: " + text); };
+    return hooks;
+}
+
+// Opens the conversion's query; nothing (after the message) when it cannot be opened.
+std::optional<SQLite::Statement> OpenRows(Run& run, const std::string& sql, const char* message) {
+    try {
+        return run.db.Query(sql);
+    } catch (const std::exception& e) {
+        run.Progress(e.what());
+        run.Message(message);
+        return std::nullopt;
+    }
+}
+
+// Runs convert inside one transaction; an error rolls it back.
+template <typename Convert>
+bool InTransaction(Run& run, const char* what, Convert&& convert) {
+    try {
+        SQLite::Transaction transaction(run.db.Database());
+        convert();
+        transaction.commit();
+        return true;
+    } catch (const std::exception& e) {
+        run.Progress(std::string(what) + " rolled back: " + e.what());
+        return false;
+    }
+}
+
+struct PublishRule {
+    std::int64_t id = 0;
+    std::string paralist, paralistvalue, para1, replyfield;
+};
+
+// Before 2.4.5 paralist held lines "item=parameter" and para1 lines "parameter=value"; now
+// paralist names the parameters and paralistvalue holds one value template per parameter.
+void ConvertPublishRule(Run& run, const PublishRule& rule) {
+    const std::string old = TrimBlanks(rule.paralistvalue);
+    if (old.find("<[") != std::string::npos && old != kReplyOnly) return;
+
+    std::string names, values;
+    for (const std::string& line : ColumnLines(TrimBlanks(rule.paralist))) {
+        const std::size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string item = TrimBlanks(line.substr(0, eq));
+        const std::string parameter = TrimBlanks(line.substr(eq + 1));
+        if (item.empty() || parameter.empty()) continue;
+        names += parameter + "\r\n";
+        values += Block(parameter, DataTag(item));
+    }
+    for (const std::string& line : ColumnLines(TrimBlanks(rule.para1))) {
+        const std::size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string parameter = TrimBlanks(line.substr(0, eq));
+        if (parameter.empty()) continue;
+        names += parameter + "\r\n";
+        values += Block(parameter, line.substr(eq + 1));
+    }
+    std::string replyfield = rule.replyfield;
+    if (rule.replyfield != kContentItem && old != kReplyOnly) {
+        if (!rule.replyfield.empty()) {
+            names += "gwreply";
+            values += Block("gwreply", DataTag(TrimBlanks(rule.replyfield)));
+            replyfield = "gwreply";
+        }
+    } else {
+        replyfield.clear();
+    }
+    run.db.Execute("update rule_post set paralist=?, paralistvalue=?, replyfield=? where id=?", TrimBlanks(names),
+                   values, replyfield, rule.id);
+}
+
+struct CollectionRule {
+    std::int64_t id = 0;
+    std::string pagesitem, subpageflag, userparaflag;
+};
+
+// The name of the first page whose block lists the content item, or empty.
+std::string PageListingContent(const std::string& pagesitem) {
+    std::vector<std::string> pages, items;
+    rules::SplitBlocks(pagesitem, pages, items);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        for (const std::string& item : ColumnLines(items[i])) {
+            if (TrimBlanks(item) == kContentItem) return TrimBlanks(pages[i]);
+        }
+    }
+    return {};
+}
+
+// Before 2.4 only the content item could be paged, on the page that lists it: that page becomes
+// spfrompage, and the content item's options gain the fields up to "paged", which is set.
+void ConvertCollectionRule(Run& run, const CollectionRule& rule) {
+    const rules::MatchHooks warnings = Warnings(run);
+    const std::string page = PageListingContent(rule.pagesitem);
+    std::string flags;
+    if (rule.subpageflag != "0") {
+        std::string value = rules::ExtractBlock(kContentItem, rule.userparaflag);
+        const auto fields = 1 + std::count(value.begin(), value.end(), ',');
+        if (fields == 4) value += ",0, ,-1";
+        if (fields == 5) value += ", ,-1";
+        if (fields == 6) value += ",-1";
+        flags = rules::RegexReplace(rule.userparaflag, "<@正文@>[\\s\\S]*?<@/正文@>", Block(kContentItem, value), false,
+                                    true, warnings);
+    }
+    if (!page.empty()) run.db.Execute("update rule_c set spfrompage=? where id=?", page, rule.id);
+    if (!flags.empty()) run.db.Execute("update rule_c set userparaflag=? where id=?", flags, rule.id);
+}
+
+struct AutomaticList {
+    std::int64_t id = 0;
+    std::string Urllist, Urlautolist, start, end, step;
+};
+
+// An automatic list of before 2.4.19 becomes a line of Urllist with a step tag.
+void ConvertAutomaticList(Run& run, const AutomaticList& list) {
+    const std::string tag = "<%s=noloop," + list.start + "," + list.end + "," + list.step + "," + list.start + "%>";
+    const std::string url = rules::ReplaceAllTextNoCase(TrimBlanks(list.Urlautolist), "<%listid%>", tag);
+    run.db.Execute("update rule_c set Urllist=? where id=?", TrimBlanks(list.Urllist) + "\r\n" + url, list.id);
+}
+
+}  // namespace
+
+bool ConvertPublishRules(Run& run) {
+    auto rows = OpenRows(run, "select * from rule_post", kVersion24Message);
+    if (!rows) return false;
+    return InTransaction(run, "the conversion of publish rules", [&] {
+        std::vector<PublishRule> rules;
+        while (rows->executeStep()) {
+            rules.push_back({ReadInt64(*rows, "id"), ReadText(*rows, "paralist"), ReadText(*rows, "paralistvalue"),
+                             ReadText(*rows, "para1"), ReadText(*rows, "replyfield")});
+        }
+        rows.reset();
+        for (const PublishRule& rule : rules) {
+            ConvertPublishRule(run, rule);
+            run.Pump();
+        }
+    });
+}
+
+bool ConvertCollectionRules(Run& run) {
+    auto rows = OpenRows(run, "select * from rule_c", kVersion24Message);
+    if (!rows) return false;
+    return InTransaction(run, "the conversion of collection rules", [&] {
+        std::vector<CollectionRule> rules;
+        while (rows->executeStep()) {
+            rules.push_back({ReadInt64(*rows, "id"), ReadText(*rows, "pagesitem"), ReadText(*rows, "subpageflag"),
+                             ReadText(*rows, "userparaflag")});
+        }
+        rows.reset();
+        for (const CollectionRule& rule : rules) {
+            ConvertCollectionRule(run, rule);
+            run.Pump();
+        }
+    });
+}
+
+bool ConvertAutomaticLists(Run& run) {
+    auto rows = OpenRows(run, "select * from rule_c where autolist<>0", kAutomaticListsMessage);
+    if (!rows) return false;
+    return InTransaction(run, "the conversion of automatic lists", [&] {
+        std::vector<AutomaticList> lists;
+        while (rows->executeStep()) {
+            lists.push_back({ReadInt64(*rows, "id"), ReadText(*rows, "Urllist"), ReadText(*rows, "Urlautolist"),
+                             ReadText(*rows, "autoliststart"), ReadText(*rows, "autolistend"),
+                             ReadText(*rows, "autostep")});
+        }
+        rows.reset();
+        for (const AutomaticList& list : lists) {
+            ConvertAutomaticList(run, list);
+            run.Pump();
+        }
+    });
+}
+
+}  // namespace gw::store::upgrade

@@ -1,0 +1,120 @@
+// gleanwrightd: its start checks as a program, one running copy per folder.
+#include <SQLiteCpp/Database.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/run_program.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using gwtest::ChildProcess;
+using gwtest::RunProgram;
+
+constexpr const char* kReady = "ready in ";
+
+// A program folder holding a copy of the delivered database, then the statements.
+std::filesystem::path MakeFolder(const gwtest::TempFolder& dir, const std::string& name, const std::string& sql = "") {
+    const auto folder = dir.path() / name;
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(std::filesystem::path(GW_BIN_DIR) / "gw.db", folder / "gw.db");
+    if (!sql.empty()) {
+        SQLite::Database db((folder / "gw.db").string(), SQLite::OPEN_READWRITE);
+        db.exec(sql);
+    }
+    return folder;
+}
+
+std::string Query(const std::filesystem::path& db_file, const std::string& sql) {
+    SQLite::Database db(db_file.string(), SQLite::OPEN_READONLY);
+    return db.execAndGet(sql).getString();
+}
+
+TEST(Gleanwrightd, TwoFoldersRunSideBySide) {
+    gwtest::TempFolder dir;
+    ChildProcess a("gleanwrightd", {"--folder", MakeFolder(dir, "a").string()});
+    ChildProcess b("gleanwrightd", {"--folder", MakeFolder(dir, "b").string()});
+    ASSERT_TRUE(a.WaitForOutput(kReady)) << a.output();
+    ASSERT_TRUE(b.WaitForOutput(kReady)) << b.output();
+    EXPECT_EQ(a.Stop(), 0) << a.output();
+    EXPECT_EQ(b.Stop(), 0) << b.output();
+}
+
+TEST(Gleanwrightd, ASecondCopyInTheSameFolderIsRefusedHoweverTheFolderIsSpelled) {
+    gwtest::TempFolder dir;
+    const auto folder = MakeFolder(dir, "gw");
+    const auto link = dir.path() / "link";
+    std::filesystem::create_directory_symlink(folder, link);
+    ChildProcess first("gleanwrightd", {"--folder", folder.string()});
+    ASSERT_TRUE(first.WaitForOutput(kReady)) << first.output();
+
+    std::vector<std::unique_ptr<ChildProcess>> seconds;
+    for (const std::string& spelling :
+         {folder.string(), folder.string() + "/./", folder.string() + "//", link.string()}) {
+        seconds.push_back(
+            std::make_unique<ChildProcess>("gleanwrightd", std::vector<std::string>{"--folder", spelling, "--once"}));
+    }
+    for (const auto& second : seconds) {
+        EXPECT_EQ(second->Wait(), 2) << second->output();
+        EXPECT_NE(second->output().find("[status] 程序不能重复执行，Gleanwright启动失败"), std::string::npos);
+        EXPECT_NE(second->output().find("[message] 程序不能重复执行，请复制程序文件夹到他处另行执行"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(first.Stop(), 0) << first.output();
+    EXPECT_EQ(RunProgram("gleanwrightd", {"--folder", link.string(), "--once"}).exit_code, 0);
+}
+
+TEST(Gleanwrightd, AMissingDatabaseStopsTheStart) {
+    gwtest::TempFolder dir;
+    const auto r = RunProgram("gleanwrightd", {"--folder", dir.path().string(), "--once"});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.out.find("数据库文件丢失，Gleanwright启动失败"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("程序文件夹中缺少数据库文件gw.db"), std::string::npos) << r.err;
+}
+
+TEST(Gleanwrightd, ALeftOverBackupIsRestoredAndUpgraded) {
+    gwtest::TempFolder dir;
+    const auto folder = MakeFolder(dir, "gw", "update base set softver='2.5'; insert into plan (name) values ('half')");
+    const auto saved =
+        MakeFolder(dir, "saved", "update base set softver='2.5'; insert into plan (name) values ('before')");
+    std::filesystem::copy_file(saved / "gw.db", folder / "gwdb.bak");
+
+    const auto r = RunProgram("gleanwrightd", {"--folder", folder.string(), "--once"});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("gwdb.bak left by an unfinished upgrade restored over gw.db"), std::string::npos) << r.out;
+    EXPECT_EQ(Query(folder / "gw.db", "select softver || ' ' || group_concat(name) from base, plan"), "2.6 before");
+    EXPECT_FALSE(std::filesystem::exists(folder / "gwdb.bak"));
+}
+
+TEST(Gleanwrightd, AnAutomaticStartResumesTheTickedPlansAndKeepsThemAtItsClose) {
+    gwtest::TempFolder dir;
+    const auto folder = MakeFolder(dir, "gw", "update base set recplansel=',3,12'");
+    std::ofstream(folder / "Gleanwright.ini") << "[base]\ncurplanid=12\n";
+    const auto r = RunProgram("gleanwrightd", {"--folder", folder.string(), "--once"});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("ticked plans: 3,12"), std::string::npos) << r.out;
+    EXPECT_EQ(Query(folder / "gw.db", "select recplansel from base"), ",3,12");
+    std::ifstream ini(folder / "Gleanwright.ini");
+    const std::string text((std::istreambuf_iterator<char>(ini)), {});
+    EXPECT_NE(text.find("curplanid=12"), std::string::npos) << text;
+    EXPECT_NE(text.find("softname=gleanwrightd"), std::string::npos) << text;
+}
+
+TEST(Gleanwrightd, HelpVersionAndBadArguments) {
+    auto r = RunProgram("gleanwrightd", {"--help"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.out.find("--once"), std::string::npos);
+    r = RunProgram("gleanwrightd", {"--version"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "gleanwrightd v2.6\n");
+    EXPECT_EQ(RunProgram("gleanwrightd", {"--bogus"}).exit_code, 1);
+    EXPECT_EQ(RunProgram("gleanwrightd", {"--folder"}).exit_code, 1);
+    gwtest::TempFolder dir;
+    EXPECT_EQ(RunProgram("gleanwrightd", {"--folder", (dir.path() / "missing").string(), "--once"}).exit_code, 2);
+}
+
+}  // namespace

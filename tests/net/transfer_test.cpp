@@ -1,0 +1,177 @@
+// The running exchange: stop, watchdog, inactivity, flags, progress and status texts.
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "net/active_requests.h"
+#include "net/fetch.h"
+#include "net_fixture.h"
+#include "support/peer_process.h"
+
+namespace {
+
+using gw::net::FetchPage;
+
+constexpr const char* kReceiving = "正在接收数据";
+
+class TransferTest : public ::testing::Test, public gwtest::NetFlags {
+protected:
+    void SetUp() override {
+        auto& s = http.server();
+        // Ten pieces with a pause before each, announced with their length.
+        s.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(kPiece.size() * 10, "text/html",
+                                     [this](size_t offset, size_t, httplib::DataSink& sink) {
+                                         if (http.WaitReleased(std::chrono::milliseconds(150))) return false;
+                                         sink.write(kPiece.data(), kPiece.size());
+                                         return offset + kPiece.size() <= kPiece.size() * 10;
+                                     });
+        });
+        // A first piece, then silence until the test ends.
+        s.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("text/html", [this](size_t offset, httplib::DataSink& sink) {
+                if (offset == 0) {
+                    sink.write("first piece", 11);
+                    return true;
+                }
+                http.WaitReleased(std::chrono::seconds(30));
+                return false;
+            });
+        });
+        s.Get("/page", [this](const httplib::Request&, httplib::Response& res) {
+            ++hits;
+            res.set_content(std::string(50000, 'x'), "text/html");
+        });
+        s.Get("/moved", [this](const httplib::Request&, httplib::Response& res) { res.set_redirect(http.Url("/page")); });
+        http.Start();
+    }
+
+    void ExpectFlagsAtRest() {
+        EXPECT_FALSE(net_busy);
+        EXPECT_FALSE(timed_out);
+        EXPECT_EQ(idle, 0);
+        EXPECT_EQ(gw::net::ActiveRequestCount(), 0u);
+    }
+
+    const std::string kPiece = std::string(100, 'p');
+    gwtest::TestHttpServer http;
+    std::atomic<int> hits{0};
+};
+
+TEST_F(TransferTest, AStopBeforeTheExchangeMakesNoRequest) {
+    stop = true;
+    int refusals = 0;
+    control.refused_by_stop = [&] { ++refusals; };
+    std::string address = http.Url("/page"), body;
+    EXPECT_FALSE(FetchPage(net(), address, "", "", {}, body));
+    EXPECT_EQ(hits, 0);
+    EXPECT_EQ(refusals, 1);
+    EXPECT_EQ(gw::net::ActiveRequestCount(), 0u);
+}
+
+TEST_F(TransferTest, TheFlagsTellThatAnExchangeRuns) {
+    bool busy_seen = false;
+    std::size_t registered = 0;
+    idle = 7;
+    timed_out = true;  // left from an earlier abort: cleared when the next exchange begins
+    control.pump = [&] {
+        busy_seen = busy_seen || net_busy;
+        registered = std::max(registered, gw::net::ActiveRequestCount());
+    };
+    std::vector<std::string> statuses;
+    std::vector<int> positions;
+    control.status = [&](const std::string& text) { statuses.push_back(text); };
+    control.progress = [&](int position) { positions.push_back(position); };
+
+    std::string address = http.Url("/slow"), body;
+    ASSERT_TRUE(FetchPage(net(), address, "", "", {}, body));
+    EXPECT_EQ(body, std::string(1000, 'p'));
+    EXPECT_TRUE(busy_seen);
+    EXPECT_EQ(registered, 1u);
+    ExpectFlagsAtRest();
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), kReceiving), statuses.end());
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "接收数据完成"), statuses.end());
+    EXPECT_EQ(statuses.back(), "");
+    // The announced length gives shares of the whole; the bar ends reset.
+    EXPECT_NE(std::find(positions.begin(), positions.end(), 50), positions.end());
+    EXPECT_NE(std::find(positions.begin(), positions.end(), 100), positions.end());
+    EXPECT_EQ(positions.back(), 0);
+
+    statuses.clear();
+    address = http.Url("/moved");
+    ASSERT_TRUE(FetchPage(net(), address, "", "", {}, body));
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "网址重定向"), statuses.end());
+}
+
+TEST_F(TransferTest, AStopDuringTheTransferFailsItThoughPartOfTheBodyArrived) {
+    control.status = [&](const std::string& text) {
+        if (text == kReceiving) stop = true;
+    };
+    std::string address = http.Url("/slow"), body;
+    EXPECT_FALSE(FetchPage(net(), address, "", "", {}, body));
+    EXPECT_FALSE(body.empty());
+    EXPECT_LT(body.size(), 1000u);
+    EXPECT_EQ(address, http.Url("/slow"));
+    ExpectFlagsAtRest();
+}
+
+TEST_F(TransferTest, AbortAllRequestsEndsTheRunningExchange) {
+    control.status = [&](const std::string& text) {
+        if (text == kReceiving) gw::net::AbortAllRequests();
+    };
+    std::string address = http.Url("/stall"), body;
+    EXPECT_FALSE(FetchPage(net(), address, "", "", {}, body));
+    ExpectFlagsAtRest();
+}
+
+TEST_F(TransferTest, TheWatchdogCutsAStalledAnswer) {
+    gwtest::TestWatchdog watchdog(*this, 1);
+    control.pump = [&] { watchdog.Tick(); };
+    std::string address = http.Url("/stall"), body;
+    EXPECT_FALSE(FetchPage(net(), address, "", "", {}, body));
+    EXPECT_TRUE(watchdog.fired());
+    EXPECT_EQ(body, "first piece");
+    ExpectFlagsAtRest();
+}
+
+TEST_F(TransferTest, ASlowBodyKeepsTheWatchdogAway) {
+    gwtest::TestWatchdog watchdog(*this, 1);
+    control.pump = [&] { watchdog.Tick(); };
+    std::string address = http.Url("/slow"), body;
+    ASSERT_TRUE(FetchPage(net(), address, "", "", {}, body));
+    EXPECT_FALSE(watchdog.fired());
+    EXPECT_EQ(body.size(), 1000u);
+}
+
+TEST_F(TransferTest, TheInactivityTimeOutCutsAStalledAnswer) {
+    settings.readtimeout = 1;
+    std::string address = http.Url("/stall"), body;
+    EXPECT_FALSE(FetchPage(net(), address, "", "", {}, body));
+    ExpectFlagsAtRest();
+}
+
+TEST_F(TransferTest, AbortAllRequestsFromAnotherThreadReachesTheExchange) {
+    std::atomic<bool> receiving{false};
+    control.status = [&](const std::string& text) {
+        if (text == kReceiving) receiving = true;
+    };
+    std::thread stopper([&] {
+        for (int i = 0; i < 1000 && !receiving; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        gw::net::AbortAllRequests();
+    });
+    std::string address = http.Url("/stall"), body;
+    EXPECT_FALSE(FetchPage(net(), address, "", "", {}, body));
+    stopper.join();
+    ExpectFlagsAtRest();
+}
+
+TEST_F(TransferTest, AConnectionRefusedFailsQuietly) {
+    const int closed_port = gwtest::FreeLoopbackPort();
+    std::string address = "http://127.0.0.1:" + std::to_string(closed_port) + "/", body;
+    EXPECT_FALSE(FetchPage(net(), address, "", "", {}, body));
+    EXPECT_EQ(body, "");
+    ExpectFlagsAtRest();
+}
+
+}  // namespace
