@@ -13,7 +13,7 @@ packages=(
   libcurl4-openssl-dev openssl
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev microsocks tinyproxy-bin
-  python3
+  python3 python3-pyftpdlib
 )
 
 missing=()

@@ -27,6 +27,8 @@ const char* Ansi(Colour colour) {
         case Colour::blue: return "\033[34m";
         case Colour::green: return "\033[32m";
         case Colour::grey: return "\033[90m";
+        case Colour::purple: return "\033[35m";
+        case Colour::teal: return "\033[36m";
     }
     return "";
 }

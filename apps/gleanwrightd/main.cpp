@@ -9,14 +9,19 @@
 #include <vector>
 
 #include "console_host.h"
+#include "engine/article_step.h"
 #include "engine/auto_start.h"
 #include "engine/closing.h"
+#include "engine/list_step.h"
 #include "engine/product.h"
 #include "engine/product_keys.h"
 #include "engine/start_checks.h"
+#include "engine/step_context.h"
+#include "engine/synonym_worker.h"
 #include "engine/wait_pumping.h"
 #include "platform/program_folder.h"
 #include "store/ini_file.h"
+#include "store/loaders.h"
 #include "store/settings.h"
 
 namespace {
@@ -27,15 +32,20 @@ constexpr int kUsage = 1;
 constexpr int kStartFailed = 2;
 
 constexpr const char* kHelp =
-    "usage: gleanwrightd [--folder DIR] [--once]\n"
+    "usage: gleanwrightd [--folder DIR] [--once | --collect-list PLAN_ID | --process-article [ARTICLE_ID]]\n"
     "Runs the automation loop over the plans ticked at the last close, without windows, and\n"
     "logs to standard output; SIGTERM or SIGINT ends it after the current step.\n"
     "  --folder DIR   the program folder holding gw.db and Gleanwright.ini (default:\n"
     "                 GLEANWRIGHT_HOME, else the folder of this program)\n"
     "  --once         work each ticked plan once, then exit\n"
+    "  --collect-list PLAN_ID\n"
+    "                 run one list step of the plan by hand, then exit\n"
+    "  --process-article [ARTICLE_ID]\n"
+    "                 run one article step by hand (without an id: the first unprocessed\n"
+    "                 article), then exit\n"
     "  --help         this text\n"
     "  --version      the program's version\n"
-    "Exit status: 0 done, 1 bad arguments, 2 the start checks failed (a second copy in the\n"
+    "Exit status: 0 done, 1 bad arguments or a step by hand that failed, 2 the start checks failed (a second copy in the\n"
     "same folder, no gw.db, a database that cannot be opened or upgraded).\n";
 
 volatile std::sig_atomic_t stop_signal = 0;
@@ -55,6 +65,9 @@ struct Options {
     bool once = false;
     bool help = false;
     bool version = false;
+    // A step by hand: "list" or "article", with its id (may be empty for an article).
+    std::string step;
+    std::string step_id;
 };
 
 // Nothing, after saying why, when the arguments make no sense.
@@ -72,6 +85,16 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
             options.folder = word.substr(9);
         } else if (word == "--once") {
             options.once = true;
+        } else if (word == "--collect-list") {
+            if (i + 1 == argc || !gw::store::ParseId(argv[i + 1])) {
+                std::cerr << kProgramName << ": --collect-list needs a plan id\n";
+                return std::nullopt;
+            }
+            options.step = "list";
+            options.step_id = argv[++i];
+        } else if (word == "--process-article") {
+            options.step = "article";
+            if (i + 1 < argc && gw::store::ParseId(argv[i + 1])) options.step_id = argv[++i];
         } else if (word == "--help" || word == "-h") {
             options.help = true;
         } else if (word == "--version") {
@@ -85,7 +108,31 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     return options;
 }
 
-int Run(const std::filesystem::path& folder, bool once) {
+// One step by hand, as the buttons of the main window run it.
+bool RunStep(gw::engine::StepContext& ctx, const std::string& step, const std::string& id) {
+    gw::engine::EngineState& state = ctx.state;
+    state.StopFlag = false;
+    state.BusyFlag = true;
+    bool completed = false;
+    if (step == "list") {
+        state.CurrentPlanId = id;
+        completed = gw::engine::CollectList(ctx);
+    } else {
+        // The article's own plan is the current one; without an id, the plan of the oldest
+        // unprocessed article.
+        std::string plan = "0";
+        SQLite::Statement query = id.empty()
+                                      ? ctx.db.Query("select planid from list where actionflag=0 order by id limit 1")
+                                      : ctx.db.Query("select planid from list where id=?", *gw::store::ParseId(id));
+        if (query.executeStep() && !query.getColumn(0).isNull()) plan = query.getColumn(0).getString();
+        state.CurrentPlanId = plan;
+        completed = gw::engine::ProcessArticle(ctx, id);
+    }
+    state.BusyFlag = false;
+    return completed;
+}
+
+int Run(const std::filesystem::path& folder, bool once, const std::string& step, const std::string& step_id) {
     using namespace gw::engine;
     InstallStopSignals();
     EngineState state;
@@ -106,6 +153,17 @@ int Run(const std::filesystem::path& folder, bool once) {
         host.WriteLog(Pane::Info, "警告：" + error, Colour::red);
     }
     const auto ini = gw::store::IniPath(folder);
+    if (!step.empty()) {
+        gw::engine::Tsynthread synonym_worker;
+        gw::engine::StepContext ctx(host, state, *db, settings);
+        ctx.synonym_worker = &synonym_worker;
+        try {
+            return RunStep(ctx, step, step_id) ? kOk : kUsage;
+        } catch (const std::exception& error) {
+            host.WriteLog(Pane::Info, std::string("警告：") + error.what(), Colour::red);
+            return kUsage;
+        }
+    }
     WriteProductKeys(*db, ini, kProgramName, start.productver);
     // Without windows there is nothing to start by hand: every start is automatic.
     const std::vector<std::int64_t> ticked = BeginAutomaticStart(ini, settings, state);
@@ -144,5 +202,5 @@ int main(int argc, char** argv) {
         std::cerr << kProgramName << ": " << error << '\n';
         return kStartFailed;
     }
-    return Run(*folder, options->once);
+    return Run(*folder, options->once, options->step, options->step_id);
 }

@@ -9,8 +9,9 @@ namespace gw::engine {
 enum class Pane { Info, codeview, codeview_fx, codeview_post, codeview_result };
 
 // Line colours: red (255,0,0) errors, warnings, interruptions; blue (0,0,255) start and end of
-// steps; green (0,128,0) retries and advice; grey (128,128,128) separators and stops.
-enum class Colour { black, red, blue, green, grey };
+// steps; green (0,128,0) retries and advice; grey (128,128,128) separators and stops; purple
+// (128,0,128) warnings that let the work go on; teal (0,128,128) capture names.
+enum class Colour { black, red, blue, green, grey, purple, teal };
 
 class EngineHost {
 public:
@@ -24,6 +25,14 @@ public:
     // The one-line status: the start window's text while starting, the status bar afterwards.
     // A front end without a status line may ignore it.
     virtual void SetStatusText(const std::string& text) {}
+    // Empties panes: "" codeview, codeview_fx and codeview_post; "all" every text pane; a pane's
+    // name that pane. A front end that keeps no panes may ignore it.
+    virtual void ClearPanes(const std::string& selector) {}
+    // The window caption, the application title and the tray hint naming the plan at work.
+    virtual void SetCaptions(const std::string& window_caption, const std::string& app_title,
+                             const std::string& tray_hint) {}
+    // The progress bar of a transfer, 0-100. A front end without one may ignore it.
+    virtual void SetProgress(int percent) {}
 };
 
 }  // namespace gw::engine

@@ -1,26 +1,46 @@
 #pragma once
-// The engine's process-wide flags. Everything runs on the engine's one thread, except
-// IdleSeconds, which the upload worker also resets.
+// The engine's process-wide flags. Everything runs on the engine's one thread; the flags the
+// network layer's transfers read (StopFlag, NetTimedOut, NetBusy, IdleSeconds) are atomics, and
+// IdleSeconds is also reset by the upload worker.
 #include <atomic>
+#include <cstdint>
 #include <string>
 
 namespace gw::engine {
 
 struct EngineState {
-    // A stop was asked for: every wait and network point ends early while it is set.
-    bool StopFlag = false;
-    // A step runs; steps never nest.
-    bool BusyFlag = false;
     // The automation loop is switched on.
     bool AutoMode = false;
+    // A step runs; steps never nest.
+    bool BusyFlag = false;
+    // A stop was asked for: every wait and network point ends early while it is set.
+    std::atomic<bool> StopFlag{false};
+    // The next automatic step is a list collection; off: an article step.
+    bool ListStepDue = false;
+    // Seconds counted since the last automatic step.
+    std::int32_t WaitSeconds = 0;
+    // Seconds between two article steps: the plandelay of the plan last loaded.
+    std::int32_t ArticleInterval = 1;
     // Id of the plan being worked on, as text; empty when none.
     std::string CurrentPlanId;
+    // Articles published since the current plan's list step.
+    std::int32_t PublishedThisRun = 0;
+    // Failed fetches since the loop was last stopped.
+    std::int32_t FailCount = 0;
     // Seconds since the last network activity.
     std::atomic<int> IdleSeconds{0};
     // A network operation (or a synonym job) runs.
-    bool NetBusy = false;
+    std::atomic<bool> NetBusy{false};
     // The watchdog fired; transfers abort while it is set.
-    bool NetTimedOut = false;
+    std::atomic<bool> NetTimedOut{false};
+    // Plans switched on by their time window: "," then each id followed by a comma.
+    std::string ScheduledPlans = ",";
+    // A configuration window is open: the scheduler tick does nothing.
+    bool DialogOpen = false;
+    // Ticks since the last time-window check.
+    std::int32_t TimeWindowCounter = 0;
+    // The box "暂停定时": time-window checks are suspended.
+    bool Pause = false;
 };
 
 }  // namespace gw::engine

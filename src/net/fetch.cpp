@@ -107,6 +107,11 @@ std::string ResolveReferrer(const std::string& address, const std::string& refer
     return rules::CleanUrlSlashes(resolved);
 }
 
+HttpRequest BuildRequest(const NetContext& net, const std::string& address, const std::string& referrer,
+                         const std::string& cookie, const RequestSwitches& switches, HttpMethod method) {
+    return Prepare(net, address, referrer, cookie, switches, method).request;
+}
+
 bool FetchPage(const NetContext& net, std::string& address, const std::string& referrer, const std::string& cookie,
                const RequestSwitches& switches, std::string& body, int* status) {
     body.clear();

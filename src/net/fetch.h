@@ -7,6 +7,7 @@
 // callers pass only addresses the user typed or links that rules::IsFetchableFromPage allows.
 #include <string>
 
+#include "net/http_client.h"
 #include "net/transfer_control.h"
 #include "store/records.h"
 #include "store/settings.h"
@@ -51,6 +52,11 @@ bool PostForm(const NetContext& net, const std::string& address, const std::stri
 bool FetchPageMixed(const NetContext& net, std::string& address, const std::string& referrer,
                     const std::string& cookie, const RequestSwitches& switches, const std::string& extra_post,
                     std::string& body);
+
+// The request every page, post and download builds from its arguments (address already through
+// CleanUrlSlashes): wire texts in GBK, referrer resolved, switches and Settings applied; no proxy.
+HttpRequest BuildRequest(const NetContext& net, const std::string& address, const std::string& referrer,
+                         const std::string& cookie, const RequestSwitches& switches, HttpMethod method);
 
 // Clears the stop flag, fetches until one call succeeds or Settings.attempts + 1 calls have
 // failed (no referrer or cookie, compressed, address encoded), and decodes the trimmed body.

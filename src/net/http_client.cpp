@@ -25,6 +25,28 @@ void GlobalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// FTP hops share one connection cache, so consecutive downloads from one server with one
+// account ride on the open control connection.
+std::mutex share_mutex;
+CURLSH* ftp_share = nullptr;
+std::mutex share_lock;
+
+void LockShare(CURL*, curl_lock_data, curl_lock_access, void*) { share_lock.lock(); }
+void UnlockShare(CURL*, curl_lock_data, void*) { share_lock.unlock(); }
+
+CURLSH* FtpShare() {
+    const std::lock_guard lock(share_mutex);
+    if (!ftp_share) {
+        ftp_share = curl_share_init();
+        if (ftp_share) {
+            curl_share_setopt(ftp_share, CURLSHOPT_LOCKFUNC, LockShare);
+            curl_share_setopt(ftp_share, CURLSHOPT_UNLOCKFUNC, UnlockShare);
+            curl_share_setopt(ftp_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+        }
+    }
+    return ftp_share;
+}
+
 struct MultiDeleter {
     void operator()(CURLM* m) const { curl_multi_cleanup(m); }
 };
@@ -87,6 +109,22 @@ std::string SiteOf(std::string_view host) {
     return std::string(host);
 }
 
+bool IsRedirectionStatus(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Where a redirection points; empty when it points nowhere curl would go. curl leaves an ftp://
+// target out of its redirect address when it does not follow redirections itself.
+std::string RedirectTarget(CURL* easy) {
+    char* location = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location);
+    if (location) return location;
+    curl_header* header = nullptr;
+    if (curl_easy_header(easy, "Location", 0, CURLH_HEADER, -1, &header) != CURLHE_OK) return {};
+    const std::string value = rules::TrimBlanks(header->value);
+    return rules::AsciiLower(value.substr(0, 6)) == "ftp://" ? value : std::string();
+}
+
 // The stages an exchange shows in the status bar, in the order it passes them.
 enum class Phase { None, Resolving, Resolved, Connected, Sending, WaitingHeader, Receiving, Received };
 
@@ -125,6 +163,7 @@ struct Transfer {
     curl_off_t received = 0;
     bool posting = false;
     bool cut = false;  // aborted from a callback
+    bool header_reached = false;  // the probe saw the final header
     Clock::time_point last_activity = Clock::now();
 
     bool ShouldAbort() const { return entry.abort || AbortRequested(control); }
@@ -185,7 +224,15 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
             return 0;
         }
         const size_t bytes = size * count;
-        t.response.body.append(data, bytes);
+        if (t.request.body_sink) {
+            // The body of a redirection is not the file.
+            long status = 0;
+            curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+            if (IsRedirectionStatus(status) && !RedirectTarget(t.easy).empty()) return bytes;
+            if (!t.request.body_sink(std::string_view(data, bytes))) return 0;
+        } else {
+            t.response.body.append(data, bytes);
+        }
         t.received += static_cast<curl_off_t>(bytes);
         t.Touch();
         t.Advance(Phase::Receiving);
@@ -208,6 +255,16 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
         if (line.starts_with("HTTP/")) {
             t.Advance(Phase::WaitingHeader);
             t.SetPosition(0);
+            t.response.headers.clear();
+        }
+        t.response.headers.append(line);
+        if (t.request.headers_only && (line == "\r\n" || line == "\n")) {
+            long status = 0;
+            curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+            if (status >= 200 && !(IsRedirectionStatus(status) && !RedirectTarget(t.easy).empty())) {
+                t.header_reached = true;
+                return 0;  // the probe has what it came for
+            }
         }
         return size * count;
     });
@@ -255,7 +312,7 @@ std::string ContentEncoding(CURL* easy) {
     return joined;
 }
 
-void SetProxy(CURL* easy, const ProxySpec& proxy) {
+void SetProxy(CURL* easy, const ProxySpec& proxy, bool ftp) {
     if (proxy.kind == ProxyKind::None) {
         // Empty, not unset: an unset proxy would be taken from the environment.
         curl_easy_setopt(easy, CURLOPT_PROXY, "");
@@ -265,7 +322,10 @@ void SetProxy(CURL* easy, const ProxySpec& proxy) {
     if (proxy.port > 0) curl_easy_setopt(easy, CURLOPT_PROXYPORT, static_cast<long>(proxy.port));
     if (proxy.kind == ProxyKind::Http) {
         curl_easy_setopt(easy, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
-        if (!proxy.user.empty()) curl_easy_setopt(easy, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+        // FTP goes through an HTTP proxy only as a tunnel; the proxy's challenge picks the scheme.
+        if (ftp) curl_easy_setopt(easy, CURLOPT_HTTPPROXYTUNNEL, 1L);
+        if (!proxy.user.empty())
+            curl_easy_setopt(easy, CURLOPT_PROXYAUTH, static_cast<long>(ftp ? CURLAUTH_ANY : CURLAUTH_BASIC));
     } else {
         // The proxy resolves the host name, as a SOCKS5 client that sends the name does.
         curl_easy_setopt(easy, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_SOCKS5_HOSTNAME));
@@ -317,7 +377,19 @@ void SetUp(CURL* easy, const HttpRequest& request, const Hop& hop, const Transfe
     const std::string agent = HeaderSafe(request.user_agent);
     if (!agent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.c_str());  // copied by curl
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-    SetProxy(easy, request.proxy);
+    const bool ftp = hop.url.size() >= 6 && rules::AsciiLower(hop.url.substr(0, 6)) == "ftp://";
+    SetProxy(easy, request.proxy, ftp);
+    if (ftp) {
+        if (CURLSH* share = FtpShare()) curl_easy_setopt(easy, CURLOPT_SHARE, share);
+        if (!request.ftp_user.empty()) {
+            curl_easy_setopt(easy, CURLOPT_USERNAME, request.ftp_user.c_str());
+            curl_easy_setopt(easy, CURLOPT_PASSWORD, request.ftp_password.c_str());
+        }
+        // Through a proxy the data connection can only be passive.
+        if (request.ftp_active && request.proxy.kind == ProxyKind::None) curl_easy_setopt(easy, CURLOPT_FTPPORT, "-");
+        if (request.ftp_resume_from > 0)
+            curl_easy_setopt(easy, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(request.ftp_resume_from));
+    }
     if (hop.method == HttpMethod::Post) {
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(hop.body.size()));
@@ -358,10 +430,6 @@ CURLcode Perform(CURLM* multi, CURL* easy, Transfer& transfer) {
     }
     curl_multi_remove_handle(multi, easy);
     return result;
-}
-
-bool IsRedirection(long status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 // Registered for the whole exchange; removed before the multi handle it wakes goes away.
@@ -428,6 +496,10 @@ void RunHops(const HttpRequest& request, TransferControl& control, CURLM* multi,
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         response.status = static_cast<int>(status);
         response.content_encoding = ContentEncoding(easy);
+        if (result != CURLE_OK && transfer.header_reached) {
+            response.completed = true;
+            return;
+        }
         if (result != CURLE_OK) {
             response.aborted = transfer.cut || transfer.ShouldAbort();
             response.error = error_text[0] ? error_text : curl_easy_strerror(result);
@@ -436,16 +508,19 @@ void RunHops(const HttpRequest& request, TransferControl& control, CURLM* multi,
         }
         if (transfer.received > 0) transfer.Advance(Phase::Received);
 
-        char* location = nullptr;
-        curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location);
+        const std::string target = RedirectTarget(easy);
         const bool http = scheme == "http" || scheme == "https";
-        if (http && IsRedirection(status) && location) {
-            const std::string target = location;
+        if (http && IsRedirectionStatus(status) && !target.empty()) {
             const auto next = ParseUrl(target);
             if (response.redirections >= kMaxRedirections) {
                 response.error = "more than 15 redirections";
             } else if (!next || !IsFollowedScheme(next->scheme)) {
                 response.error = "redirection refused: " + target;
+            } else if (request.stop_at_ftp && next->scheme == "ftp") {
+                response.final_url = target;
+                response.moved_to_ftp = true;
+                response.error = "moved to ftp";
+                return;
             } else if (transfer.ShouldAbort()) {
                 transfer.ShowStatus("取消重定向");
                 response.aborted = true;
@@ -476,6 +551,11 @@ void RunHops(const HttpRequest& request, TransferControl& control, CURLM* multi,
 }
 
 }  // namespace
+
+void CloseFtpConnections() {
+    const std::lock_guard lock(share_mutex);
+    if (ftp_share && curl_share_cleanup(ftp_share) == CURLSHE_OK) ftp_share = nullptr;
+}
 
 bool IsErrorStatus(int status) { return status >= 400 && status != 401 && status != 407; }
 

@@ -2,7 +2,9 @@
 // One HTTP(S) or FTP exchange on libcurl: a multi handle with one easy handle, a wait loop that
 // keeps pumping the front end, redirections followed here (so each hop is checked), progress
 // and status texts, and the abort by a stop, the watchdog or AbortAllRequests.
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "net/proxy.h"
 #include "net/transfer_control.h"
@@ -27,6 +29,20 @@ struct HttpRequest {
     std::string body;             // the form of a POST
     int timeout_seconds = 0;      // connect and inactivity time-out; 0 none
     ProxySpec proxy;
+
+    // Downloads. The exchange ends, completed, once the header of the final answer (not a
+    // redirection) is in: the header probe that names a file before it is received.
+    bool headers_only = false;
+    // A redirection to ftp:// is not followed: the exchange ends there, not completed, with the
+    // ftp address in final_url and moved_to_ftp set.
+    bool stop_at_ftp = false;
+    // Receives the final answer's body instead of HttpResponse::body; false aborts the exchange.
+    std::function<bool(std::string_view)> body_sink;
+    // ftp:// only: the log-in (never logged), active data connections, a restart offset.
+    std::string ftp_user;
+    std::string ftp_password;
+    bool ftp_active = false;
+    long long ftp_resume_from = 0;
 };
 
 struct HttpResponse {
@@ -40,6 +56,8 @@ struct HttpResponse {
     std::string body;  // of the last answer, as received (also after an error)
     std::string content_encoding;
     std::string final_url;  // the last address requested
+    std::string headers;    // the header lines of the last answer, as received
+    bool moved_to_ftp = false;
     int redirections = 0;
     std::string error;  // why the exchange failed, for the caller's log; empty when it did not
 };
@@ -48,6 +66,9 @@ struct HttpResponse {
 // ActiveRequests, refused when a stop is set (refused_by_stop is called), IdleSeconds,
 // NetBusy and NetTimedOut set at the start and reset at the end.
 HttpResponse RunExchange(const HttpRequest& request, TransferControl& control);
+
+// Closes the FTP connections kept open between exchanges (at shutdown).
+void CloseFtpConnections();
 
 // True for the status codes the exchange counts as failed: 400 and above except 401 and 407.
 bool IsErrorStatus(int status);

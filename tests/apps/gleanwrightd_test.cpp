@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/http_server.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 
@@ -115,6 +116,69 @@ TEST(Gleanwrightd, HelpVersionAndBadArguments) {
     EXPECT_EQ(RunProgram("gleanwrightd", {"--folder"}).exit_code, 1);
     gwtest::TempFolder dir;
     EXPECT_EQ(RunProgram("gleanwrightd", {"--folder", (dir.path() / "missing").string(), "--once"}).exit_code, 2);
+}
+
+}  // namespace
+
+// Steps by hand against a source site on 127.0.0.1.
+namespace {
+
+class GleanwrightdSteps : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server.server().Get(R"(/.*)", [](const httplib::Request& request, httplib::Response& response) {
+            if (request.path == "/list.html") {
+                response.set_content("<ul><a href=\"a1.html\">一</a><a href=\"a2.html\">二</a></ul>", "text/html");
+            } else if (request.path == "/a1.html" || request.path == "/a2.html") {
+                response.set_content("<h1>标题</h1><div>正文</div>", "text/html");
+            } else {
+                response.status = 404;
+            }
+        });
+        server.Start();
+        folder = MakeFolder(dir, "gw");
+        SQLite::Database db((folder / "gw.db").string(), SQLite::OPEN_READWRITE);
+        SQLite::Statement rule(db,
+                               "insert into rule_c (id, name, Urllist, RLlist, RLlisttitle, pagesname, pagesitem, "
+                               "userpararule) values (1, 'c', ?, '<ul><%content%></ul>', '<a href=\"<%fileid%>\">"
+                               "<%title%></a>', 'p', '<@p@>标题\r\n正文<@/p@>', ?)");
+        rule.bind(1, server.Url("/list.html"));
+        rule.bind(2, "<@标题@><h1><%content%></h1><@/标题@><@正文@><div><%content%></div><@/正文@>");
+        rule.exec();
+        db.exec("insert into rule_key (id, name) values (1, 'k');"
+                "insert into rule_post (id, name, URLpost, ptitle, paralistvalue) values (1, 'p', "
+                "'http://127.0.0.1:1/post.php', 'title', '<[正文]>');"
+                "insert into plan (id, name, rulecj, rulemg, rulepost) values (1, 'plan', 1, 1, 1);");
+    }
+
+    gwtest::TempFolder dir;
+    std::filesystem::path folder;
+    gwtest::TestHttpServer server;
+};
+
+TEST_F(GleanwrightdSteps, ListStepStoresOnceAndArticleStepShowsItsPanes) {
+    auto r = RunProgram("gleanwrightd", {"--folder", folder.string(), "--collect-list", "1"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("[info] 状态：采集列表结束，入库数量：2"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[codeview] 列表网页源文件："), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('\033'), std::string::npos);
+    r = RunProgram("gleanwrightd", {"--folder", folder.string(), "--collect-list", "1"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("入库数量：0"), std::string::npos) << r.out;
+    EXPECT_EQ(Query(folder / "gw.db", "select count(*) from list"), "2");
+
+    // The article reaches publishing, which this build does not have: it stays unprocessed.
+    r = RunProgram("gleanwrightd", {"--folder", folder.string(), "--process-article"});
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("[codeview_fx] >>正文数据项分析结果："), std::string::npos) << r.out;
+    EXPECT_EQ(Query(folder / "gw.db", "select count(*) from list where actionflag=0"), "2");
+
+    r = RunProgram("gleanwrightd", {"--folder", folder.string(), "--process-article", "99"});
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("[info] 未找到该文章"), std::string::npos) << r.out;
+
+    r = RunProgram("gleanwrightd", {"--folder", folder.string(), "--collect-list"});
+    EXPECT_EQ(r.exit_code, 1);
 }
 
 }  // namespace

@@ -1,0 +1,62 @@
+#include "engine/engine_models.h"
+
+#include <map>
+
+
+namespace gw::engine {
+
+PlanTree LoadPlanTree(store::Connection& db) {
+    PlanTree tree;
+    std::map<std::int64_t, std::size_t> index;
+    SQLite::Statement query = db.Query(
+        "select p.id, p.name, coalesce(p.g_id, 0), coalesce(g.g_name, '') from plan p left join glist g on g.g_id = p.g_id "
+        "order by coalesce(g.g_name, ''), coalesce(p.g_id, 0), p.name collate nocase");
+    while (query.executeStep()) {
+        const std::int64_t group_id = query.getColumn(2).getInt64();
+        auto [it, added] = index.emplace(group_id, tree.groups.size());
+        if (added) tree.groups.push_back(PlanGroup{group_id, query.getColumn(3).getString(), false, {}});
+        tree.groups[it->second].plans.push_back(
+            PlanNode{query.getColumn(0).getInt64(), query.getColumn(1).getString(), false});
+    }
+    return tree;
+}
+
+bool TickPlan(PlanTree& tree, std::int64_t plan_id, bool ticked) {
+    for (auto& group : tree.groups)
+        for (auto& plan : group.plans)
+            if (plan.id == plan_id) {
+                plan.ticked = ticked;
+                return true;
+            }
+    return false;
+}
+
+std::vector<std::int64_t> TickedPlans(const PlanTree& tree) {
+    std::vector<std::int64_t> ids;
+    for (const auto& group : tree.groups)
+        for (const auto& plan : group.plans)
+            if (plan.ticked) ids.push_back(plan.id);
+    return ids;
+}
+
+std::vector<WorkRow> LoadWorkQuery(store::Connection& db, std::int64_t plan_id) {
+    std::vector<WorkRow> rows;
+    SQLite::Statement query = db.Query(
+        "select id, title, postflag, chkflag, errflag, actionflag, link from list where actionflag=0 and planid=? "
+        "order by id",
+        plan_id);
+    while (query.executeStep()) {
+        WorkRow row;
+        row.id = query.getColumn(0).getInt64();
+        row.title = query.getColumn(1).getString();
+        row.postflag = query.getColumn(2).getInt() != 0;
+        row.chkflag = query.getColumn(3).getInt() != 0;
+        row.errflag = query.getColumn(4).getInt() != 0;
+        row.actionflag = query.getColumn(5).getInt() != 0;
+        row.link = query.getColumn(6).getString();
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+}  // namespace gw::engine

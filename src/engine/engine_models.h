@@ -1,0 +1,51 @@
+#pragma once
+// The models the windows show of the engine: the plan tree with its ticks, and the work query
+// (the current plan's unprocessed articles).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "store/connection.h"
+
+namespace gw::engine {
+
+struct PlanNode {
+    std::int64_t id = 0;
+    std::string name;
+    bool ticked = false;
+};
+
+struct PlanGroup {
+    std::int64_t id = 0;
+    std::string name;
+    bool ticked = false;
+    std::vector<PlanNode> plans;  // by name
+};
+
+// Groups that hold plans, each with its plans ordered by name; a plan whose group is missing
+// comes under a group of id 0. The current plan is the one the engine works on.
+struct PlanTree {
+    std::vector<PlanGroup> groups;
+    std::int64_t selected = 0;
+    std::string current;
+};
+
+PlanTree LoadPlanTree(store::Connection& db);
+// Ticks or unticks a plan (and leaves the others alone); false when the tree has no such plan.
+bool TickPlan(PlanTree& tree, std::int64_t plan_id, bool ticked);
+// The ids of the ticked plans in tree order.
+std::vector<std::int64_t> TickedPlans(const PlanTree& tree);
+
+// The plan's unprocessed articles, in id order.
+struct WorkRow {
+    std::int64_t id = 0;
+    std::string title;
+    bool postflag = false;
+    bool chkflag = false;
+    bool errflag = false;
+    bool actionflag = false;
+    std::string link;
+};
+std::vector<WorkRow> LoadWorkQuery(store::Connection& db, std::int64_t plan_id);
+
+}  // namespace gw::engine

@@ -1,0 +1,319 @@
+#include "engine/list_step.h"
+
+#include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Transaction.h>
+
+#include <algorithm>
+#include <chrono>
+#include <numeric>
+#include <random>
+
+#include "engine/page_fetch.h"
+#include "engine/product.h"
+#include "engine/wait_pumping.h"
+#include "engine/work_log.h"
+#include "rules/address.h"
+#include "rules/auto_list.h"
+#include "rules/match.h"
+#include "rules/pattern.h"
+#include "rules/text.h"
+#include "store/loaders.h"
+#include "store/validate.h"
+
+namespace gw::engine {
+namespace {
+
+std::string WithoutLineControls(std::string_view text) {
+    std::string out;
+    for (const char c : text)
+        if (c != '\f' && c != '\n' && c != '\r' && c != '\t' && c != '\v') out += c;
+    return out;
+}
+
+std::string BlockOf(const std::string& name, const std::string& value) {
+    return "<@" + name + "@>" + value + "<@/" + name + "@>";
+}
+
+// Takes the first line of Urllist, expands it and stores the list rotated.
+std::string NextListAddress(StepContext& ctx, store::TRDataCj& rule) {
+    ctx.host.WriteLog(Pane::Info, "执行：获取列表网页地址", Colour::black);
+    std::vector<std::string> lines = store::ColumnLines(rule.Urllist);
+    if (lines.empty()) {
+        ctx.host.WriteLog(Pane::Info, "错误：采集规则缺少列表网址！", Colour::red);
+        return {};
+    }
+    std::string url_template = rules::TrimBlanks(lines.front());
+    const std::string address = rules::NextAutoListUrl(url_template);
+    lines.erase(lines.begin());
+    lines.push_back(url_template);
+    std::string rotated;
+    for (std::size_t i = 0; i < lines.size(); ++i) rotated += (i ? "\r\n" : "") + lines[i];
+    try {
+        ctx.db.Execute("update rule_c set Urllist=? where id=?", rotated, rule.id);
+        rule.Urllist = rotated;
+    } catch (const SQLite::Exception&) {
+        // The rotation is a convenience: the visit goes on with the address taken.
+    }
+    if (address.empty()) {
+        ctx.host.WriteLog(Pane::Info, "错误：未取得有效的列表网址，请检查采集规则-列表设置！", Colour::red);
+        return {};
+    }
+    ctx.host.WriteLog(Pane::codeview_fx, ">>列表网址：", Colour::blue);
+    ctx.host.WriteLog(Pane::codeview_fx, address, Colour::black);
+    ctx.host.WriteLog(Pane::codeview_fx, kRuleLine + "\r\n", Colour::green);
+    return address;
+}
+
+std::string FetchListPage(StepContext& ctx, const store::TRDataCj& rule, std::string address) {
+    ctx.host.WriteLog(Pane::Info, "执行：采集列表网页 " + address, Colour::black);
+    std::string text;
+    const std::string shown = address;
+    const PageFetch result = FetchRulePage(ctx, rule, address, "", [&] {
+        ctx.host.WriteLog(Pane::codeview, "访问列表网址:", Colour::blue);
+        ctx.host.WriteLog(Pane::codeview, shown, Colour::black);
+    }, text);
+    if (result == PageFetch::stopped) return {};
+    if (result == PageFetch::failed) {
+        if (ctx.state.BusyFlag) {
+            ctx.host.WriteLog(Pane::Info, "错误：访问列表网址失败！", Colour::red);
+            ctx.host.WriteLog(Pane::Info, "提示：请检查采集规则-列表设置中列表网址及自动列表网址", Colour::green);
+        } else {
+            ctx.state.StopFlag = true;
+            ctx.host.WriteLog(Pane::Info, "状态：操作停止！", Colour::black);
+        }
+        return {};
+    }
+    if (text.empty()) {
+        ctx.host.WriteLog(Pane::codeview, "错误：未采集到列表网页源文件！", Colour::red);
+        return {};
+    }
+    ctx.host.WriteLog(Pane::codeview, "列表网页源文件：", Colour::blue);
+    ctx.host.WriteLog(Pane::codeview, text + "\r\n", Colour::black);
+    ctx.host.WriteLog(Pane::codeview, kRuleLine, Colour::green);
+    return text;
+}
+
+std::string ListRegion(StepContext& ctx, const store::TRDataCj& rule, const std::string& page,
+                       const rules::MatchHooks& hooks) {
+    if (rule.RLlist.empty()) return page;
+    ctx.host.WriteLog(Pane::Info, "执行：分析列表区域", Colour::black);
+    const std::string region =
+        rules::RegexJoinCaptures(rules::RegionRuleToPattern(rule.RLlist), page, "", false, hooks);
+    if (region.empty())
+        ctx.host.WriteLog(Pane::Info, "错误：列表区域分析无结果，请检查列表区域规则！", Colour::red);
+    return region;
+}
+
+// Inserts the entries, the last first, in one transaction; returns the number stored.
+int StoreEntries(StepContext& ctx, const store::TRDataPlan& plan, const std::string& list_url,
+                 const std::vector<ListEntry>& entries) {
+    ctx.host.WriteLog(Pane::Info, "执行：开始更新采集列表", Colour::black);
+    std::string condition;
+    switch (plan.chkmode) {
+        case 0: condition = "link=:link"; break;
+        case 1: condition = "title=:title"; break;
+        case 2: condition = "link=:link and title=:title"; break;
+        default: break;
+    }
+    const std::string query_sql = "select 1 from list where " + std::string(plan.selfchk ? "planid=:planid and " : "") +
+                                  condition + " limit 1";
+    std::string results;
+    int stored = 0;
+    try {
+        SQLite::Transaction transaction(ctx.db.Database());
+        for (std::size_t k = entries.size(); k-- > 0;) {
+            ctx.host.Pump();
+            if (ctx.state.StopFlag) {
+                ctx.host.WriteLog(Pane::Info, "状态：操作停止", Colour::black);
+                break;
+            }
+            const ListEntry& entry = entries[k];
+            const std::string title = rules::CollapseSpaces(entry.title);
+            if (rules::TrimBlanks(title).empty()) continue;
+            if (!condition.empty()) {
+                WaitPumping(ctx.host, ctx.state, 2);
+                try {
+                    SQLite::Statement query(ctx.db.Database(), query_sql);
+                    if (plan.chkmode != 1) query.bind(":link", entry.link);
+                    if (plan.chkmode != 0) query.bind(":title", title);
+                    if (plan.selfchk) query.bind(":planid", plan.id);
+                    if (query.executeStep()) continue;
+                } catch (const SQLite::Exception&) {
+                    ctx.host.WriteLog(Pane::Info, "警告：文章网址" + entry.link + "有误，不能查询是否已存在该文章，处理下一篇",
+                                      Colour::purple);
+                    continue;
+                }
+            }
+            try {
+                ctx.db.Execute(
+                    "insert into list(planid,cid,listlink,title,link,litpic,paras,chkflag,actionflag,posttime,postflag,"
+                    "errflag) values(?,?,?,?,?,?,?,0,0,now(),0,0)",
+                    plan.id, plan.rulecj, list_url, title, entry.link, entry.litpic, entry.paras);
+            } catch (const SQLite::Exception& error) {
+                ctx.host.WriteLog(Pane::codeview_fx, std::string("警告：") + error.what(), Colour::red);
+                continue;
+            }
+            ++stored;
+            results += (results.empty() ? "" : "\r\n") + std::to_string(stored) + "." + entry.link;
+        }
+        transaction.commit();
+    } catch (const SQLite::Exception& error) {
+        ctx.host.WriteLog(Pane::Info, std::string("警告：") + error.what(), Colour::red);
+        stored = 0;
+        results.clear();
+    }
+    if (stored > 0) {
+        ctx.host.WriteLog(Pane::codeview_fx, ">>列表项更新结果：", Colour::blue);
+        ctx.host.WriteLog(Pane::codeview_fx, results, Colour::black);
+        ctx.host.WriteLog(Pane::codeview_fx, kRuleLine, Colour::green);
+    }
+    ctx.host.WriteLog(Pane::Info, "状态：采集列表结束，入库数量：" + std::to_string(stored), Colour::blue);
+    return stored;
+}
+
+bool Stopped(const StepContext& ctx) { return ctx.state.StopFlag; }
+
+}  // namespace
+
+std::string ComposeAddress(const std::string& address_template, const std::vector<rules::Tsubpara>& captures,
+                           const std::string& page_url) {
+    std::string address = address_template;
+    for (const rules::Tsubpara& capture : captures)
+        address = rules::ReplaceAllTextNoCase(address, "<%" + capture.name + "%>", capture.text);
+    return CompleteAddress(rules::CleanUrlSlashes(address), page_url);
+}
+
+std::string CompleteAddress(const std::string& address, const std::string& page_url) {
+    if (address.starts_with("/")) return rules::SiteRoot(page_url) + address;
+    if (!rules::IsAbsoluteUrl(address) && !rules::IsLocalPath(address)) return rules::BaseDir(page_url) + address;
+    return address;
+}
+
+std::vector<ListEntry> ListEntries(const rules::Tregpara& matches, const store::TRDataCj& rule,
+                                   const store::TRDataKey& key, const std::string& list_url) {
+    const std::size_t n = matches.size();
+    std::vector<std::size_t> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    if (rule.sort == 2) {
+        std::mt19937 random(static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
+        for (std::size_t k = 0; k < n; ++k) {
+            std::uniform_int_distribution<std::size_t> pick(0, n - k - 1);
+            const std::size_t chosen = order[pick(random)];
+            order.erase(std::find(order.begin(), order.end(), chosen));
+            order.push_back(chosen);
+        }
+    }
+    std::size_t wanted = n;
+    if (!rule.getall && rule.getnum > 0 && static_cast<std::size_t>(rule.getnum) < n) wanted = rule.getnum;
+    std::string address_template = rules::TrimBlanks(rule.Urlfile);
+    if (address_template.empty()) address_template = "<%fileid%>";
+
+    std::vector<ListEntry> entries;
+    for (std::size_t taken = 0; taken < n && entries.size() < wanted; ++taken) {
+        const auto& match = matches[rule.sort == 1 ? order[n - 1 - taken] : order[taken]];
+        ListEntry entry;
+        std::string fileid;
+        bool has_title = false;
+        for (const rules::Tsubpara& capture : match) {
+            if (capture.name == "fileid") {
+                fileid = WithoutLineControls(capture.text);
+            } else if (capture.name == "title") {
+                entry.title = WithoutLineControls(capture.text);
+                has_title = true;
+            } else if (capture.name == "litpic") {
+                entry.litpic = WithoutLineControls(capture.text);
+            } else if (capture.name == "itemdata1" || capture.name == "itemdata2" || capture.name == "itemdata3") {
+                entry.paras += BlockOf("附加信息" + capture.name.substr(8), capture.text);
+            }
+        }
+        entry.link = ComposeAddress(address_template, match, list_url);
+        if (has_title) {
+            const std::size_t length = CharacterCount(entry.title);
+            if (length < static_cast<std::size_t>(std::max(rule.len_t, 0))) continue;
+            if (length > static_cast<std::size_t>(std::max(rule.lentl, 0))) continue;
+            if (HasLines(key.key_title) && FirstLineFound(entry.title, key.key_title).empty()) continue;
+            if (!FirstLineFound(entry.title, key.mg_title).empty()) continue;
+        } else {
+            entry.title = fileid;
+        }
+        if (fileid.empty()) continue;
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+bool CollectList(StepContext& ctx) {
+    EngineHost& host = ctx.host;
+    const rules::MatchHooks hooks{[&host] { host.Pump(); },
+                                  [&host](const std::string& why) { host.WriteLog(Pane::Info, "警告：" + why, Colour::purple); }};
+    try {
+        store::TRDataPlan plan = store::LoadPlan(ctx.db, store::ParseId(ctx.state.CurrentPlanId));
+        if (!plan.name.empty()) {
+            host.SetCaptions(plan.name + "  -  " + kProductName + " " + kProductVersion,
+                             plan.name + "  -  " + kProductName,
+                             std::string(kProductName) + "\n" + "当前工作方案:" + plan.name);
+        }
+        host.ClearPanes("");
+        BlankLine(host, Pane::Info);
+        host.WriteLog(Pane::Info, LogTime() + "\r\n" + "执行：采集目录开始", Colour::blue);
+        if (plan.found) ctx.state.ArticleInterval = plan.plandelay;
+        if (store::ValidatePlan(plan) != 0) {
+            host.WriteLog(Pane::Info, plan.message, Colour::red);
+            return false;
+        }
+        store::TRDataCj rule = store::LoadCollectRule(ctx.db, plan.rulecj, ctx.settings);
+        if (store::ValidateCollectRule(rule, plan.name) != 0) {
+            host.WriteLog(Pane::Info, rule.message, Colour::red);
+            return false;
+        }
+        store::TRDataKey key = store::LoadKeyRule(ctx.db, plan.rulemg);
+        if (store::ValidateKeyRule(key, plan.name) != 0) {
+            host.WriteLog(Pane::Info, key.message, Colour::red);
+            return false;
+        }
+        if (Stopped(ctx)) return false;
+
+        const std::string list_url = NextListAddress(ctx, rule);
+        if (list_url.empty() || Stopped(ctx)) return false;
+
+        const std::string page = FetchListPage(ctx, rule, list_url);
+        if (page.empty()) {
+            ++ctx.state.FailCount;
+            if (!Stopped(ctx)) host.WriteLog(Pane::Info, "状态：未获得列表内容，操作停止！", Colour::black);
+            return false;
+        }
+        if (Stopped(ctx)) return false;
+
+        const std::string region = ListRegion(ctx, rule, page, hooks);
+        if (region.empty() || Stopped(ctx)) return false;
+
+        host.WriteLog(Pane::Info, "执行：分析列表项", Colour::black);
+        if (rules::FindText("<%fileid%>", rule.RLlisttitle, false) == 0) {
+            host.WriteLog(Pane::Info, "错误：列表分析规则中缺少文章地址标记（<%fileid%>）！", Colour::red);
+            return false;
+        }
+        const rules::Tregpara matches = rules::MatchRule(rule.RLlisttitle, region, true, hooks);
+        if (matches.empty()) {
+            host.WriteLog(Pane::Info, "错误：列表分析无结果，请检查采集规则-列表设置中的列表分析规则！", Colour::red);
+            return false;
+        }
+        if (Stopped(ctx)) return false;
+
+        const std::vector<ListEntry> entries = ListEntries(matches, rule, key, list_url);
+        if (entries.empty()) {
+            host.WriteLog(Pane::Info, "状态：无可用列表项", Colour::black);
+            host.WriteLog(Pane::Info, "提示：1.当前列表网址中符合条件的文章可能已采集完成", Colour::green);
+            host.WriteLog(Pane::Info, "提示：2.请在采集规则-列表设置中使用测试工具以检查列表分析规则设置正确",
+                          Colour::green);
+            return false;
+        }
+        StoreEntries(ctx, plan, list_url, entries);
+        return !Stopped(ctx);
+    } catch (const std::exception& error) {
+        host.WriteLog(Pane::Info, std::string("警告：") + error.what(), Colour::red);
+        ctx.state.StopFlag = true;
+        return false;
+    }
+}
+
+}  // namespace gw::engine

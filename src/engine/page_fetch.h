@@ -1,0 +1,20 @@
+#pragma once
+// Fetching a page of a collection rule: the attempts of the settings, the rule's access delay,
+// cookies and switches, decoding, and the re-fetch of a hijacked page.
+#include <functional>
+#include <string>
+
+#include "engine/step_context.h"
+#include "store/records.h"
+
+namespace gw::engine {
+
+enum class PageFetch { ok, failed, stopped };
+
+// before_attempt runs right before every request (after the delay). Between failed attempts the
+// retry line goes to the work log. On ok the address is the final one and text the decoded page
+// (possibly empty); the caller reports a failure in its own words.
+PageFetch FetchRulePage(StepContext& ctx, const store::TRDataCj& rule, std::string& address,
+                        const std::string& referrer, const std::function<void()>& before_attempt, std::string& text);
+
+}  // namespace gw::engine

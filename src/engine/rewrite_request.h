@@ -1,0 +1,18 @@
+#pragma once
+// The synonym request of a data item: handed to the synonym worker when the front end has one,
+// else run on the engine's own thread.
+#include <string>
+#include <string_view>
+
+#include "engine/step_context.h"
+#include "store/records.h"
+
+namespace gw::engine {
+
+// True when the intermediate rule asks for any rewrite at all.
+bool RewriteWanted(const store::TRDataKey& key);
+// The value through the rule's synonym table and paragraph shuffle; a stop ends it early,
+// keeping what is done.
+std::string RequestRewrite(StepContext& ctx, const store::TRDataKey& key, std::string_view value);
+
+}  // namespace gw::engine

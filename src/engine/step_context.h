@@ -1,0 +1,36 @@
+#pragma once
+// What every engine step works with: the front end, the flags, the database, the settings of
+// the run and the transfer control the network layer reads.
+#include "engine/engine_host.h"
+#include "engine/engine_state.h"
+#include "net/fetch.h"
+#include "net/transfer_control.h"
+#include "store/connection.h"
+#include "store/settings.h"
+
+namespace gw::engine {
+
+class Tsynthread;
+
+struct StepContext {
+    StepContext(EngineHost& host, EngineState& state, store::Connection& db, const store::Settings& settings);
+    StepContext(const StepContext&) = delete;
+    StepContext& operator=(const StepContext&) = delete;
+
+    net::NetContext Net() { return net::NetContext{settings, control}; }
+
+    EngineHost& host;
+    EngineState& state;
+    store::Connection& db;
+    const store::Settings& settings;
+    net::TransferControl control;
+    // The synonym worker of the front end, which lives as long as it does; without one the
+    // rewrite runs on the engine thread.
+    Tsynthread* synonym_worker = nullptr;
+};
+
+// The transfer callbacks of every exchange the engine starts: they keep the front end alive,
+// reset IdleSeconds and abort on StopFlag or NetTimedOut (through the flags they point to).
+net::TransferControl MakeTransferControl(EngineHost& host, EngineState& state);
+
+}  // namespace gw::engine

@@ -1,0 +1,376 @@
+#include "net/ftp_upload_worker.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "net/download_naming.h"
+#include "rules/text.h"
+
+namespace gw::net {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr long long kAppendPiece = 512LL * 1024 * 1024;
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (const char c : rules::TrimBlanks(text)) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else if (c != '\r') {
+            line.push_back(c);
+        }
+    }
+    if (!line.empty() || !lines.empty()) lines.push_back(line);
+    return lines;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "\r\n" : "") + lines[i];
+    return text;
+}
+
+// A path part of an ftp:// address: bytes the address syntax would misread are escaped.
+std::string Escaped(std::string_view path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7F || c == '#' || c == '?' || c == '%') {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+// The FTP client of the thread: one curl handle, whose connection survives between runs.
+struct TFtpthread::Client {
+    CURL* easy = curl_easy_init();
+    bool fresh_next = true;
+    FtpJobSettings last;  // the settings of the open connection
+    ~Client() { curl_easy_cleanup(easy); }
+
+    // Upload source of the running transfer.
+    std::FILE* source = nullptr;
+    long long left = 0;
+    long long position = -1;
+};
+
+namespace {
+
+size_t ReadSource(char* buffer, size_t size, size_t count, void* user) {
+    auto& c = *static_cast<TFtpthread::Client*>(user);
+    const long long want = std::min<long long>(static_cast<long long>(size * count), c.left);
+    if (want <= 0 || !c.source) return 0;
+    const size_t got = std::fread(buffer, 1, static_cast<size_t>(want), c.source);
+    c.left -= static_cast<long long>(got);
+    return got;
+}
+
+size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
+
+}  // namespace
+
+TFtpthread::TFtpthread() : thread_([this] { Loop(); }) {}
+
+TFtpthread::~TFtpthread() {
+    {
+        const std::lock_guard lock(mutex_);
+        terminate_ = true;
+        cancel_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
+void TFtpthread::SetJob(const FtpJobSettings& settings) { settings_ = settings; }
+
+void TFtpthread::Start() {
+    {
+        const std::lock_guard lock(mutex_);
+        cancel_ = false;
+        idle_ = false;
+        start_requested_ = true;
+    }
+    wake_.notify_all();
+}
+
+void TFtpthread::Cancel() {
+    {
+        const std::lock_guard lock(mutex_);
+        cancel_ = true;
+    }
+    wake_.notify_all();
+}
+
+std::vector<FtpWorkerEvent> TFtpthread::TakeEvents() {
+    const std::lock_guard lock(events_mutex_);
+    std::vector<FtpWorkerEvent> taken(events_.begin(), events_.end());
+    events_.clear();
+    return taken;
+}
+
+void TFtpthread::Emit(FtpWorkerEvent event) {
+    if (Cancelled()) return;
+    const std::lock_guard lock(events_mutex_);
+    events_.push_back(std::move(event));
+}
+
+void TFtpthread::StoreList(std::vector<std::string>& lines, std::size_t drop, bool reset_attempts) {
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(drop));
+    job_.file_list = JoinLines(lines);
+    if (reset_attempts) job_.attempts_left = job_.attempts;
+}
+
+void TFtpthread::Loop() {
+    client_ = std::make_unique<Client>();
+    for (;;) {
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return start_requested_ || terminate_; });
+            if (terminate_) break;
+            start_requested_ = false;
+        }
+        Run();
+        idle_ = true;
+    }
+    client_.reset();
+    idle_ = true;
+}
+
+void TFtpthread::Run() {
+    Client& c = *client_;
+    const FtpJobSettings s = settings_;
+    bool result = false;
+    bool stage_failed = false;  // connection or folder
+    job_.attempts_left -= 1;
+    current_size = 0;
+
+    const auto base = "ftp://" + s.host + ":" + std::to_string(s.port) + "/";
+    // Every exchange of the run: the connection of the last one is reused when it can be.
+    const auto perform = [&](const std::string& url, auto&& extra) -> CURLcode {
+        curl_easy_reset(c.easy);
+        curl_easy_setopt(c.easy, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(c.easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(c.easy, CURLOPT_PROTOCOLS_STR, "ftp");
+        curl_easy_setopt(c.easy, CURLOPT_USERNAME, s.user.c_str());
+        curl_easy_setopt(c.easy, CURLOPT_PASSWORD, s.password.c_str());
+        const long timeout = std::max(1, s.read_timeout_ms / 1000);
+        curl_easy_setopt(c.easy, CURLOPT_CONNECTTIMEOUT, timeout);
+        curl_easy_setopt(c.easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeout);
+        curl_easy_setopt(c.easy, CURLOPT_WRITEFUNCTION, Discard);
+        if (s.proxy_kind == 0) {
+            curl_easy_setopt(c.easy, CURLOPT_PROXY, "");
+            if (!s.passive) curl_easy_setopt(c.easy, CURLOPT_FTPPORT, "-");
+        } else {
+            // Through either proxy the data connection can only be passive.
+            curl_easy_setopt(c.easy, CURLOPT_PROXY, s.proxy_host.c_str());
+            curl_easy_setopt(c.easy, CURLOPT_PROXYPORT, static_cast<long>(s.proxy_port));
+            const std::string proxy_user = rules::TrimBlanks(s.proxy_user);
+            if (s.proxy_kind == 1) {
+                curl_easy_setopt(c.easy, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+                curl_easy_setopt(c.easy, CURLOPT_HTTPPROXYTUNNEL, 1L);
+                curl_easy_setopt(c.easy, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_ANY));
+            } else {
+                curl_easy_setopt(c.easy, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_SOCKS5_HOSTNAME));
+                curl_easy_setopt(c.easy, CURLOPT_SOCKS5_AUTH, static_cast<long>(CURLAUTH_BASIC));
+            }
+            if (!proxy_user.empty()) {
+                curl_easy_setopt(c.easy, CURLOPT_PROXYUSERNAME, proxy_user.c_str());
+                curl_easy_setopt(c.easy, CURLOPT_PROXYPASSWORD, s.proxy_password.c_str());
+            }
+        }
+        if (c.fresh_next) curl_easy_setopt(c.easy, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(c.easy, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(c.easy, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(c.easy, CURLOPT_XFERINFOFUNCTION,
+                         +[](void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t sent) -> int {
+                             auto* self = static_cast<TFtpthread*>(user);
+                             if (self->Cancelled() || (self->stop && self->stop->load())) {
+                                 self->Emit({FtpWorkerEvent::Progress, {}, LogColour::black, 0});
+                                 return 1;
+                             }
+                             Client& client = *self->client_;
+                             if (sent != client.position) {
+                                 client.position = sent;
+                                 if (self->idle_seconds) self->idle_seconds->store(0);
+                                 self->Emit({FtpWorkerEvent::Progress, {}, LogColour::black, sent});
+                             }
+                             return 0;
+                         });
+        extra();
+        const CURLcode code = curl_easy_perform(c.easy);
+        if (code == CURLE_OK) c.fresh_next = false;
+        return code;
+    };
+
+    const auto finish = [&] {
+        if (stage_failed && job_.attempts_left <= 0) job_.file_list.clear();
+        if (!Cancelled()) job_.result = result;
+        Emit({FtpWorkerEvent::Progress, {}, LogColour::black, 0});
+    };
+
+    std::vector<std::string> lines = SplitLines(job_.file_list);
+    if (lines.empty() || Cancelled()) return finish();
+
+    // Connection: other server settings never ride on the old connection.
+    const bool same = c.last.host == s.host && c.last.port == s.port && c.last.user == s.user &&
+                      c.last.password == s.password && c.last.passive == s.passive &&
+                      c.last.proxy_kind == s.proxy_kind && c.last.proxy_host == s.proxy_host &&
+                      c.last.proxy_port == s.proxy_port;
+    if (!same) c.fresh_next = true;
+    c.last = s;
+    Emit({FtpWorkerEvent::Status, "正在与主机连接", LogColour::black, 0});
+    if (perform(base, [&] { curl_easy_setopt(c.easy, CURLOPT_NOBODY, 1L); }) != CURLE_OK) {
+        c.fresh_next = true;
+        if (!Cancelled()) LogLine("错误：FTP连接失败", LogColour::red);
+        stage_failed = true;
+        return finish();
+    }
+    Emit({FtpWorkerEvent::Status, "已与主机连接成功", LogColour::black, 0});
+
+    // Folder: each level is entered, or created and entered.
+    std::string walked;
+    std::string rest = s.remote_folder.size() > 1 ? s.remote_folder.substr(1) : std::string();
+    while (!rest.empty()) {
+        if (Cancelled()) return finish();
+        const auto slash = rest.find('/');
+        const std::string segment = rest.substr(0, slash);
+        rest = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
+        walked += Escaped(segment) + "/";
+        const CURLcode code = perform(base + walked, [&] {
+            curl_easy_setopt(c.easy, CURLOPT_NOBODY, 1L);
+            curl_easy_setopt(c.easy, CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR_RETRY));
+        });
+        if (code != CURLE_OK) {
+            if (Cancelled()) return finish();
+            if (job_.attempts_left <= 0)
+                LogLine("状态：FTP目录访问失败，请检查是否有该目录创建、访问权限", LogColour::red);
+            else
+                LogLine("状态：FTP目录 " + segment + " 访问失败，尝试重新访问", LogColour::green);
+            c.fresh_next = true;
+            stage_failed = true;
+            return finish();
+        }
+    }
+
+    bool first = true;
+    for (std::size_t index = lines.size(); index-- > 0;) {
+        if (Cancelled()) return finish();
+        if (idle_seconds) idle_seconds->store(0);
+        if (!first && job_.delay > 0) {
+            std::unique_lock lock(mutex_);
+            wake_.wait_for(lock, std::chrono::seconds(job_.delay), [this] { return Cancelled(); });
+        }
+        first = false;
+        if (Cancelled()) return finish();
+        const std::string name = FileNameFromUrl(lines[index]);
+        if (name.empty()) {
+            StoreList(lines, index, false);
+            continue;
+        }
+        const fs::path local = fs::path(s.local_folder) / name;
+        LogLine("执行：开始上传文件:\r\n      " + local.string(), LogColour::black);
+        std::error_code ec;
+        const long long size =
+            IsSafeFileName(name) && fs::is_regular_file(local, ec) ? static_cast<long long>(fs::file_size(local, ec)) : -1;
+        current_size = size < 0 ? 0 : size;
+        if (size <= 0 || ec) {
+            LogLine("提示：文件无效", LogColour::blue);
+            if (lines.size() == 1) {
+                lines.clear();
+                job_.file_list.clear();
+                job_.attempts_left = job_.attempts;
+                result = true;
+                return finish();
+            }
+            StoreList(lines, index, true);
+            continue;
+        }
+
+        const std::string url = base + walked + Escaped(name);
+        const auto remote_size = [&]() -> long long {
+            curl_off_t length = -1;
+            if (perform(url, [&] { curl_easy_setopt(c.easy, CURLOPT_NOBODY, 1L); }) != CURLE_OK) return -1;
+            curl_easy_getinfo(c.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            return length;
+        };
+        // Sends count bytes of the local file from offset, appending or replacing.
+        const auto send = [&](long long offset, long long count, bool append) -> bool {
+            std::unique_ptr<std::FILE, FileCloser> file(std::fopen(local.c_str(), "rb"));
+            if (!file || std::fseek(file.get(), offset, SEEK_SET) != 0) return false;
+            c.source = file.get();
+            c.left = count;
+            c.position = -1;
+            Emit({FtpWorkerEvent::ProgressMax, {}, LogColour::black, count});
+            Emit({FtpWorkerEvent::Status, "文件传送中", LogColour::black, 0});
+            const CURLcode code = perform(url, [&] {
+                curl_easy_setopt(c.easy, CURLOPT_UPLOAD, 1L);
+                if (append) curl_easy_setopt(c.easy, CURLOPT_APPEND, 1L);
+                curl_easy_setopt(c.easy, CURLOPT_READFUNCTION, ReadSource);
+                curl_easy_setopt(c.easy, CURLOPT_READDATA, &c);
+                curl_easy_setopt(c.easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(count));
+            });
+            c.source = nullptr;
+            Emit({FtpWorkerEvent::Progress, {}, LogColour::black, 0});
+            return code == CURLE_OK && c.left == 0;
+        };
+
+        const long long remote = remote_size();
+        if (Cancelled()) return finish();
+        bool ok = false;
+        long long sent = size;
+        if (remote == size) {
+            StoreList(lines, index, true);
+            LogLine("状态：文件已存在", LogColour::black);
+            continue;
+        }
+        if (remote >= 0 && remote < size) {
+            LogLine("状态：开始续传文件", LogColour::green);
+            sent = size - remote;
+            current_size = sent;
+            ok = true;
+            for (long long offset = remote; ok && offset < size; offset += kAppendPiece)
+                ok = send(offset, std::min(kAppendPiece, size - offset), true);
+            ok = ok && remote_size() == size;
+        } else {
+            ok = send(0, size, false);
+        }
+        if (Cancelled()) return finish();
+        if (!ok) {
+            c.fresh_next = true;
+            LogLine("错误：附件FTP上传失败", LogColour::red);
+            if (job_.attempts_left > 0 || !s.forcepost) return finish();
+            StoreList(lines, index, true);
+            LogLine("提示：已启用强制发布，继续执行", LogColour::blue);
+            return finish();
+        }
+        StoreList(lines, index, true);
+        LogLine("状态：成功上传文件为：\r\n      " + s.remote_folder + name + " (" + std::to_string(sent) + " 字节)",
+                LogColour::black);
+        if (s.delete_after) fs::remove(local, ec);
+    }
+    result = true;
+    finish();
+}
+
+}  // namespace gw::net
