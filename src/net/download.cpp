@@ -174,7 +174,18 @@ bool SplitFtpAddress(const std::string& address, FtpAddress& out) {
     return !out.host.empty() && !out.file.empty() && numeric_port;
 }
 
-// The remote path as an address part: bytes the address syntax would misread are escaped.
+std::string FtpLocalName(const std::string& remote, const std::string& given, int mode) {
+    const std::string own = FileNameFromUrl(remote);
+    switch (mode) {
+        case NameAddExt: return given + SaneExt(ExtFromUrl(own));
+        case NameRemote: return rules::FileNameSafe(own);
+        case NameRemoteBase: return rules::FileNameSafe(StripExt(own) + SaneExt(ExtFromUrl(given)));
+        default: return given;
+    }
+}
+
+}  // namespace
+
 std::string FtpPathPart(std::string_view path) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
@@ -190,18 +201,6 @@ std::string FtpPathPart(std::string_view path) {
     }
     return out;
 }
-
-std::string FtpLocalName(const std::string& remote, const std::string& given, int mode) {
-    const std::string own = FileNameFromUrl(remote);
-    switch (mode) {
-        case NameAddExt: return given + SaneExt(ExtFromUrl(own));
-        case NameRemote: return rules::FileNameSafe(own);
-        case NameRemoteBase: return rules::FileNameSafe(StripExt(own) + SaneExt(ExtFromUrl(given)));
-        default: return given;
-    }
-}
-
-}  // namespace
 
 bool FtpDownload(const DownloadContext& ctx, const std::string& address, const fs::path& folder, int mode,
                  std::string& name) {

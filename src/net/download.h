@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "net/download_naming.h"
 #include "net/fetch.h"
@@ -57,5 +58,8 @@ void CloseFtpDownloads();
 
 // The address with the password of an ftp://user:password@ log-in shown as ******.
 std::string MaskFtpPassword(const std::string& address);
+
+// A remote path as a part of an ftp:// address: bytes the address syntax would misread escaped.
+std::string FtpPathPart(std::string_view path);
 
 }  // namespace gw::net

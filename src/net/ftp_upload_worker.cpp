@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "net/download.h"
 #include "net/download_naming.h"
 #include "rules/text.h"
 
@@ -37,23 +38,6 @@ std::string JoinLines(const std::vector<std::string>& lines) {
     std::string text;
     for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "\r\n" : "") + lines[i];
     return text;
-}
-
-// A path part of an ftp:// address: bytes the address syntax would misread are escaped.
-std::string Escaped(std::string_view path) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte <= 0x20 || byte >= 0x7F || c == '#' || c == '?' || c == '%') {
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 15];
-        } else {
-            out += c;
-        }
-    }
-    return out;
 }
 
 struct FileCloser {
@@ -256,7 +240,7 @@ void TFtpthread::Run() {
         const auto slash = rest.find('/');
         const std::string segment = rest.substr(0, slash);
         rest = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
-        walked += Escaped(segment) + "/";
+        walked += FtpPathPart(segment) + "/";
         const CURLcode code = perform(base + walked, [&] {
             curl_easy_setopt(c.easy, CURLOPT_NOBODY, 1L);
             curl_easy_setopt(c.easy, CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR_RETRY));
@@ -307,7 +291,7 @@ void TFtpthread::Run() {
             continue;
         }
 
-        const std::string url = base + walked + Escaped(name);
+        const std::string url = base + walked + FtpPathPart(name);
         const auto remote_size = [&]() -> long long {
             curl_off_t length = -1;
             if (perform(url, [&] { curl_easy_setopt(c.easy, CURLOPT_NOBODY, 1L); }) != CURLE_OK) return -1;

@@ -16,12 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace gw::net;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using gwtest::ReadFile;
 
 std::vector<std::string> FilesIn(const fs::path& folder) {
     std::vector<std::string> names;
@@ -148,7 +143,7 @@ TEST_F(DownloadHttp, NamingModes) {
         ASSERT_TRUE(DownloadFile(ctx, rule, server.Url(c.path), "", name, c.mode, fresh.path()));
         EXPECT_EQ(name, c.expected);
         EXPECT_EQ(FilesIn(fresh.path()), std::vector<std::string>{c.expected});
-        EXPECT_EQ(ReadAll(fresh.path() / c.expected), c.served.body);
+        EXPECT_EQ(ReadFile(fresh.path() / c.expected), c.served.body);
     }
 }
 
@@ -159,8 +154,8 @@ TEST_F(DownloadHttp, NameClashFallsBackToGivenName) {
     std::string name = "given";
     ASSERT_TRUE(DownloadFile(ctx, rule, server.Url("/file/get"), "", name, NameRemote, fresh.path()));
     EXPECT_EQ(name, "given.pdf");
-    EXPECT_EQ(ReadAll(fresh.path() / "report.pdf"), "old");
-    EXPECT_EQ(ReadAll(fresh.path() / "given.pdf"), "new");
+    EXPECT_EQ(ReadFile(fresh.path() / "report.pdf"), "old");
+    EXPECT_EQ(ReadFile(fresh.path() / "given.pdf"), "new");
 }
 
 TEST_F(DownloadHttp, ShortTransferLeavesOnlyTheTemporaryFile) {
@@ -193,7 +188,7 @@ TEST_F(DownloadHttp, MixedModePostsTheQuery) {
     rule.usegetpost = true;
     std::string name = "p.bin";
     ASSERT_TRUE(Download(server.Url("/file/p?a=1&b=2"), name, NameKeep));
-    EXPECT_EQ(ReadAll(folder.path() / "p.bin"), "posted:a=1&b=2");
+    EXPECT_EQ(ReadFile(folder.path() / "p.bin"), "posted:a=1&b=2");
 }
 
 TEST_F(DownloadHttp, SpecialLinksAndLogLines) {
@@ -234,7 +229,7 @@ TEST_F(DownloadHttp, LocalFilesOnlyFromLocalPages) {
     name = "n";
     ASSERT_TRUE(Download(original.string(), name, NameAddExt, (source.path() / "list.html").string()));
     EXPECT_EQ(name, "n.png");
-    EXPECT_EQ(ReadAll(folder.path() / "n.png"), kPng);
+    EXPECT_EQ(ReadFile(folder.path() / "n.png"), kPng);
 }
 
 class DownloadFtp : public DownloadHttp {
@@ -277,7 +272,7 @@ TEST_F(DownloadFtp, AccountsAndModes) {
             ASSERT_EQ(DownloadFile(ctx, rule, c.address, "", name, c.mode, fresh.path()), c.ok);
             if (!c.ok) continue;
             EXPECT_EQ(name, c.expected);
-            EXPECT_EQ(ReadAll(fresh.path() / c.expected), "PK\x03\x04zipped");
+            EXPECT_EQ(ReadFile(fresh.path() / c.expected), "PK\x03\x04zipped");
             EXPECT_EQ(FilesIn(fresh.path()), std::vector<std::string>{c.expected});
         }
     }
@@ -296,7 +291,7 @@ TEST_F(DownloadFtp, RedirectionToFtpIsCompletedByFtp) {
     EXPECT_EQ(moved, ftp->Url("/pub/a/b.zip"));
     ASSERT_TRUE(Download(other.Url("/to-ftp"), name, NameRemote)) << log;
     EXPECT_EQ(name, "b.zip");
-    EXPECT_EQ(ReadAll(folder.path() / "b.zip"), "PK\x03\x04zipped");
+    EXPECT_EQ(ReadFile(folder.path() / "b.zip"), "PK\x03\x04zipped");
 }
 
 TEST_F(DownloadFtp, UnknownTemporaryFileIsReplacedAndFailureFlipsTheMode) {
@@ -306,7 +301,7 @@ TEST_F(DownloadFtp, UnknownTemporaryFileIsReplacedAndFailureFlipsTheMode) {
     std::string name = "x";
     FtpPassiveFlag() = true;
     ASSERT_TRUE(Download(address, name, NameRemote));
-    EXPECT_EQ(ReadAll(folder.path() / "b.zip"), "PK\x03\x04zipped");
+    EXPECT_EQ(ReadFile(folder.path() / "b.zip"), "PK\x03\x04zipped");
 
     name = "x";
     EXPECT_FALSE(Download(ftp->Url("/pub/a/missing.zip"), name, NameRemote));
@@ -336,7 +331,7 @@ TEST_F(DownloadFtp, ResumesOnlyItsOwnTemporaryFile) {
     flags.stop = false;
     name = "x";
     ASSERT_TRUE(Download(address, name, NameRemote));
-    const std::string got = ReadAll(folder.path() / "big.bin");
+    const std::string got = ReadFile(folder.path() / "big.bin");
     EXPECT_EQ(got.size(), content.size());
     EXPECT_EQ(got.substr(0, 4), "MARK");
     EXPECT_EQ(got.substr(4), content.substr(4));
@@ -356,7 +351,7 @@ TEST_F(DownloadFtp, ThroughSocks5) {
     FtpPassiveFlag() = false;  // a proxy allows passive data connections only
     std::string name = "x";
     ASSERT_TRUE(Download(ftp->Url("/pub/a/b.zip"), name, NameRemote));
-    EXPECT_EQ(ReadAll(folder.path() / "b.zip"), "PK\x03\x04zipped");
+    EXPECT_EQ(ReadFile(folder.path() / "b.zip"), "PK\x03\x04zipped");
 }
 
 TEST(DownloadFtpConnection, SecondDownloadReusesTheConnection) {
@@ -375,7 +370,7 @@ TEST(DownloadFtpConnection, SecondDownloadReusesTheConnection) {
         ASSERT_TRUE(FtpDownload(ctx, ftp.Url(std::string("/") + file), target.path(), NameRemote, name));
     }
     CloseFtpDownloads();
-    const std::string text = ReadAll(server_log);
+    const std::string text = ReadFile(server_log);
     size_t sessions = 0;
     // The readiness check of the peer connects too, but never logs in.
     for (size_t at = text.find("logged in"); at != std::string::npos; at = text.find("logged in", at + 1)) ++sessions;

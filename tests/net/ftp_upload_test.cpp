@@ -17,12 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace gw::net;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using gwtest::ReadFile;
 
 TEST(FtpRemoteFolder, DatedSubFolders) {
     struct Case {
@@ -107,8 +102,8 @@ TEST_F(FtpUpload, CreatesTheFolderAndUploadsEveryFile) {
         fs::remove_all(root.path() / "up");
         log.clear();
         ASSERT_TRUE(Upload()) << log;
-        EXPECT_EQ(ReadAll(root.path() / "up/img/202403/a.jpg"), "picture-a");
-        EXPECT_EQ(ReadAll(root.path() / "up/img/202403/b.zip"), "archive-b");
+        EXPECT_EQ(ReadFile(root.path() / "up/img/202403/a.jpg"), "picture-a");
+        EXPECT_EQ(ReadFile(root.path() / "up/img/202403/b.zip"), "archive-b");
         EXPECT_TRUE(Logged("状态：FTP上传开始"));
         EXPECT_TRUE(Logged("执行：开始上传文件:\r\n      " + (local.path() / "b.zip").string()));
         EXPECT_TRUE(Logged("状态：成功上传文件为：\r\n      /up/img/202403/a.jpg (9 字节)"));
@@ -143,7 +138,7 @@ TEST_F(FtpUpload, ExistingRemoteFiles) {
         log.clear();
         ASSERT_TRUE(Upload()) << log;
         EXPECT_TRUE(Logged(c.expected_line)) << log;
-        EXPECT_EQ(ReadAll(root.path() / "up/img/202403/f.bin"), "0123456789");
+        EXPECT_EQ(ReadFile(root.path() / "up/img/202403/f.bin"), "0123456789");
         EXPECT_EQ(Logged("状态：开始续传文件"), c.server.empty() && c.remote == "01234");
     }
 }
@@ -155,7 +150,7 @@ TEST_F(FtpUpload, InvalidFilesAreSkippedAndDeletedAfterUpload) {
     article.file_list = "ok.txt,missing.txt,empty.txt";
     plan.deldownfile = true;
     ASSERT_TRUE(Upload()) << log;
-    EXPECT_EQ(ReadAll(root.path() / "up/img/202403/ok.txt"), "ok");
+    EXPECT_EQ(ReadFile(root.path() / "up/img/202403/ok.txt"), "ok");
     EXPECT_FALSE(fs::exists(local.path() / "ok.txt"));
     EXPECT_NE(log.find("提示：文件无效\n"), std::string::npos);
 }
@@ -240,7 +235,7 @@ TEST_F(FtpUpload, ThroughSocks5) {
     local.Write("a.txt", "via socks");
     article.file_list = "a.txt";
     ASSERT_TRUE(Upload()) << log;
-    EXPECT_EQ(ReadAll(root.path() / "up/img/202403/a.txt"), "via socks");
+    EXPECT_EQ(ReadFile(root.path() / "up/img/202403/a.txt"), "via socks");
 }
 
 TEST_F(FtpUpload, ThroughAnHttpProxyTunnel) {
@@ -260,7 +255,7 @@ TEST_F(FtpUpload, ThroughAnHttpProxyTunnel) {
     local.Write("a.txt", "via tunnel");
     article.file_list = "a.txt";
     ASSERT_TRUE(Upload()) << log;
-    EXPECT_EQ(ReadAll(root.path() / "up/img/202403/a.txt"), "via tunnel");
+    EXPECT_EQ(ReadFile(root.path() / "up/img/202403/a.txt"), "via tunnel");
 }
 
 }  // namespace

@@ -19,4 +19,7 @@ private:
     std::filesystem::path path_;
 };
 
+// The whole content of a file, or empty when it cannot be read.
+std::string ReadFile(const std::filesystem::path& path);
+
 }  // namespace gwtest
