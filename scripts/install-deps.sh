@@ -8,7 +8,7 @@ packages=(
   libpcre2-dev
   libsqlite3-dev libsqlitecpp-dev
   libsimpleini-dev libicu-dev
-  libopencc-dev
+  libopencc-dev libgraphicsmagick++1-dev
   libssl-dev zlib1g-dev
   libcurl4-openssl-dev openssl
   googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "engine/attachments.h"
 #include "engine/data_items.h"
 #include "engine/engine_models.h"
 #include "engine/post_params.h"
@@ -41,19 +42,9 @@ StageResult DuplicateCheck(StepContext& ctx, const store::TRDataFile& article) {
     return Unbuilt(ctx, "文章重复检查");
 }
 
-// Deletes the files the article downloaded, and the unfinished downloads of its folder.
-void DeleteDownloadedFiles(const store::TRDataFile& article) {
-    if (!article.cj.down || article.local_folder.empty() || article.file_list.empty()) return;
-    std::error_code ec;
-    const std::filesystem::path folder(article.local_folder);
-    std::vector<std::string> entries;
-    rules::SplitByText(article.file_list, ",", entries);
-    for (const std::string& entry : entries) {
-        const std::filesystem::path name = std::filesystem::path(entry).filename();
-        if (!name.empty()) std::filesystem::remove(folder / name, ec);
-    }
-    for (const auto& file : std::filesystem::directory_iterator(folder, ec))
-        if (file.path().string().ends_with("._tmp")) std::filesystem::remove(file.path(), ec);
+// The folder of gw.db is the program folder.
+std::filesystem::path ProgramFolder(StepContext& ctx) {
+    return std::filesystem::path(ctx.db.Database().getFilename()).parent_path();
 }
 
 // The stages after the title; an outcome is recorded only when a stage really decided it.
@@ -87,7 +78,14 @@ StageResult RunStages(StepContext& ctx, store::TRDataFile& article, const store:
     }
     if (result != StageResult::passed || stopped()) return StageResult::stopped;
 
-    if (article.cj.down) return Unbuilt(ctx, "附件下载");
+    if (article.cj.down && !DownloadAttachments(ctx, article, plan, ProgramFolder(ctx))) {
+        outcome.errflag = 7;
+        if (!plan.forcepost) {
+            DeleteDownloadedFiles(article);
+            return StageResult::failed;
+        }
+    }
+    if (stopped()) return StageResult::stopped;
     BuildPostParams(article);
     if (plan.postsort && article.post.FTP) return Unbuilt(ctx, "附件上传");
     return Unbuilt(ctx, "文章发布");

@@ -17,12 +17,26 @@ std::string AnsiText(std::string_view bytes) {
     return platform::ToUtf8(TrimControls(bytes), "GB18030");
 }
 
+// The declaration needs "<meta ", then "content=", then "charset=" in that order. Without them
+// the lazy pattern would walk the whole page from every <meta to find nothing.
+bool MayDeclareCharset(std::string_view bytes) {
+    std::size_t at = rules::FindText("<meta ", bytes, false);
+    if (at == 0) return false;
+    const std::size_t content = rules::FindText("content=", bytes.substr(at - 1 + 6), false);
+    if (content == 0) return false;
+    at = at - 1 + 6 + content - 1 + 8;
+    return rules::FindText("charset=", bytes.substr(at), false) != 0;
+}
+
 std::string Decode(std::string_view bytes, int charset_mode) {
     if (charset_mode == kCharsetUtf8) return platform::LenientUtf8(bytes);
     if (charset_mode == kCharsetNotUtf8) return AnsiText(bytes);
 
-    const std::string declared = rules::AsciiLower(rules::RegexFirstCapture(
-        R"(<meta [\s\S]*?content=[\s\S]*?charset=([\w-]+?)(?:"|'| |/>|>))", bytes, false));
+    const std::string declared =
+        MayDeclareCharset(bytes)
+            ? rules::AsciiLower(rules::RegexFirstCapture(
+                  R"(<meta [\s\S]*?content=[\s\S]*?charset=([\w-]+?)(?:"|'| |/>|>))", bytes, false))
+            : std::string();
     if (declared == "utf-8") return platform::LenientUtf8(bytes);
     // Valid UTF-8 stays UTF-8: the text keeps every character, also those GBK has none for.
     if (platform::IsValidUtf8(bytes) && !TrimControls(bytes).empty()) return std::string(bytes);
@@ -34,7 +48,10 @@ std::string Decode(std::string_view bytes, int charset_mode) {
 // The no-break space is replaced in the text, not in the bytes, where C2 A0 can be part of a
 // GBK character.
 std::string DecodePageText(std::string_view bytes, int charset_mode) {
-    return rules::CleanFetchedText(Decode(bytes, charset_mode));
+    std::string text = Decode(bytes, charset_mode);
+    // Most pages have neither: the decoded text then needs no second copy.
+    if (text.find('\0') == std::string::npos && text.find("\xC2\xA0") == std::string::npos) return text;
+    return rules::CleanFetchedText(text);
 }
 
 }  // namespace gw::net

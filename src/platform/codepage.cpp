@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 namespace gw::platform {
@@ -74,34 +75,62 @@ std::string Convert(std::string_view in, const char* from, const char* to, std::
     return out;
 }
 
+// Leading bytes below 0x80 from i on; eight at a time, as pages are mostly markup.
+std::size_t AsciiRun(const unsigned char* p, std::size_t i, std::size_t size) {
+    const std::size_t start = i;
+    while (i + 8 <= size) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if (word & 0x8080808080808080ull) break;
+        i += 8;
+    }
+    while (i < size && p[i] < 0x80) ++i;
+    return i - start;
+}
+
+// Utf8SequenceLength with the common case first: a Chinese character, E1-EC or EE-EF and two
+// continuation bytes, can be neither overlong nor a surrogate.
+std::size_t SequenceLength(const unsigned char* p, std::size_t left) {
+    if (left >= 3 && p[0] >= 0xE1 && p[0] <= 0xEF && p[0] != 0xED && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80)
+        return 3;
+    return Utf8SequenceLength(p, left);
+}
+
 }  // namespace
 
 bool IsValidUtf8(std::string_view bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t i = 0;
     while (i < bytes.size()) {
-        const std::size_t n = Utf8SequenceLength(p + i, bytes.size() - i);
+        i += AsciiRun(p, i, bytes.size());
+        if (i == bytes.size()) break;
+        const std::size_t n = SequenceLength(p + i, bytes.size() - i);
         if (!n) return false;
         i += n;
     }
     return true;
 }
 
+// Copies well-formed stretches whole; each byte that starts no well-formed sequence becomes U+FFFD.
 std::string LenientUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t i = 0;
+    std::size_t run = 0;
     while (i < bytes.size()) {
-        const std::size_t n = Utf8SequenceLength(p + i, bytes.size() - i);
+        i += AsciiRun(p, i, bytes.size());
+        if (i == bytes.size()) break;
+        const std::size_t n = SequenceLength(p + i, bytes.size() - i);
         if (n) {
-            out.append(bytes.substr(i, n));
             i += n;
         } else {
+            out.append(bytes.substr(run, i - run));
             out.append(kReplacement);
-            ++i;
+            run = ++i;
         }
     }
+    out.append(bytes.substr(run));
     return out;
 }
 

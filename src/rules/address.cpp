@@ -1,6 +1,7 @@
 #include "rules/address.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "rules/blocks.h"
@@ -67,6 +68,18 @@ std::vector<std::string> Lines(std::string_view text) {
     return lines;
 }
 
+// TrimBlanks(text).empty() without copying the text: once the front is trimmed, whatever
+// remains starts with a byte TrimBlanks keeps.
+bool IsBlank(std::string_view text) {
+    constexpr std::string_view kFullWidthSpace = "\xE3\x80\x80";
+    while (!text.empty()) {
+        if (static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
+        else if (text.starts_with(kFullWidthSpace)) text.remove_prefix(kFullWidthSpace.size());
+        else return false;
+    }
+    return true;
+}
+
 bool HoldsException(std::string_view link, const std::vector<std::string>& exceptions) {
     for (const std::string& e : exceptions)
         if (FindText(e, link, false)) return true;
@@ -98,23 +111,26 @@ bool IsFetchableFromPage(std::string_view page_url, std::string_view link) {
 
 std::string CleanUrlSlashes(std::string_view address) {
     std::string u = DecodeNumericEntities(address);
-    u = ReplaceAllText(u, "\\/", "/");
-    u = ReplaceAllText(u, "/\\", "/");
-    const std::size_t q = u.find('?');
-    std::string head = u.substr(0, q == std::string::npos ? q : q + 1);
-    const std::string query = q == std::string::npos ? std::string() : u.substr(q + 1);
-    for (char& c : head)
-        if (c == '\\') c = '/';
+    // Every change below but the file: prefixes needs a backslash.
+    if (u.find('\\') != std::string::npos) {
+        u = ReplaceAllText(u, "\\/", "/");
+        u = ReplaceAllText(u, "/\\", "/");
+        // The query keeps its backslashes.
+        const std::size_t q = std::min(u.find('?'), u.size());
+        for (std::size_t i = 0; i < q; ++i)
+            if (u[i] == '\\') u[i] = '/';
+    }
+    // A '?' fails every test of IsLocalPath, so testing past the query start changes nothing.
     constexpr std::string_view kLocalhost = "file://localhost/";
     constexpr std::string_view kNoHost = "file:///";
-    if (head.starts_with(kLocalhost)) {
+    if (u.starts_with(kLocalhost)) {
         // file://localhost/F:/x is the drive path F:/x; file://localhost/home/x is /home/x.
-        const bool drive = IsLocalPath(std::string_view(head).substr(kLocalhost.size()));
-        head.erase(0, kLocalhost.size() - (drive ? 0 : 1));
-    } else if (head.starts_with(kNoHost) && IsLocalPath(std::string_view(head).substr(kNoHost.size()))) {
-        head.erase(0, kNoHost.size());
+        const bool drive = IsLocalPath(std::string_view(u).substr(kLocalhost.size()));
+        u.erase(0, kLocalhost.size() - (drive ? 0 : 1));
+    } else if (u.starts_with(kNoHost) && IsLocalPath(std::string_view(u).substr(kNoHost.size()))) {
+        u.erase(0, kNoHost.size());
     }
-    return head + query;
+    return u;
 }
 
 std::string SiteRoot(std::string_view address) {
@@ -136,23 +152,62 @@ std::string BaseDir(std::string_view address) {
     return path.substr(0, path.rfind('/') + 1);
 }
 
+namespace {
+
+// What ResolveLink reads from a page address, kept for the last page of this thread: an
+// article resolves thousands of links against one page, and each part costs several passes.
+struct PageParts {
+    std::string url;
+    std::string page;  // CleanPage(url)
+    bool local = false;
+    std::optional<std::string> scheme_head, before_query, before_fragment, root, base;
+};
+
+PageParts& PartsOf(std::string_view page_url) {
+    thread_local PageParts parts;
+    thread_local bool filled = false;
+    if (!filled || parts.url != page_url) {
+        parts = PageParts{};
+        parts.url = std::string(page_url);
+        parts.page = CleanPage(page_url);
+        parts.local = IsLocalAddress(parts.page);
+        filled = true;
+    }
+    return parts;
+}
+
+template <typename Make>
+const std::string& Part(std::optional<std::string>& slot, Make make) {
+    if (!slot) slot = make();
+    return *slot;
+}
+
+}  // namespace
+
 std::string ResolveLink(std::string_view page_url, std::string_view link) {
     if (KeptAsWritten(link)) return std::string(link);
-    const std::string page = CleanPage(page_url);
-    if (!IsLocalAddress(page)) {
+    PageParts& p = PartsOf(page_url);
+    if (!p.local) {
         if (link.starts_with("//")) {
-            const std::string url = WithScheme(page);
-            return url.substr(0, url.find("://") + 1) + std::string(link);
+            return Part(p.scheme_head, [&] {
+                       const std::string url = WithScheme(p.page);
+                       return url.substr(0, url.find("://") + 1);
+                   }) +
+                   std::string(link);
         }
-        if (link.starts_with('?')) return PageCutAt(page, "?#") + std::string(link);
-        if (link.starts_with('#')) return PageCutAt(page, "#") + std::string(link);
+        if (link.starts_with('?')) return Part(p.before_query, [&] { return PageCutAt(p.page, "?#"); }) + std::string(link);
+        if (link.starts_with('#')) return Part(p.before_fragment, [&] { return PageCutAt(p.page, "#"); }) + std::string(link);
     }
-    if (link.starts_with('/')) return SiteRoot(page) + std::string(link);
-    return BaseDir(page) + std::string(link);
+    if (link.starts_with('/')) return Part(p.root, [&] { return SiteRoot(p.page); }) + std::string(link);
+    return Part(p.base, [&] { return BaseDir(p.page); }) + std::string(link);
 }
 
 std::string NormalizeUrlPath(std::string_view address, const MatchHooks& hooks) {
     const std::size_t q = address.find('?');
+    // Without a backslash or a "/." before the query there is nothing to change.
+    if (const std::string_view head = address.substr(0, q);
+        head.find('\\') == std::string_view::npos && head.find("/.") == std::string_view::npos)
+        return std::string(address);
     const std::string_view query = q == std::string_view::npos ? std::string_view() : address.substr(q);
     std::string r(address.substr(0, q));
     for (char& c : r)
@@ -185,7 +240,7 @@ std::string NormalizeUrlPath(std::string_view address, const MatchHooks& hooks) 
 }
 
 bool ResolveUrlList(std::string_view page_url, std::string& list, const MatchHooks& hooks) {
-    if (TrimBlanks(page_url).empty() || TrimBlanks(list).empty() || SiteRoot(page_url).empty()) return false;
+    if (IsBlank(page_url) || IsBlank(list) || SiteRoot(page_url).empty()) return false;
     const bool local_page = IsLocalAddress(CleanPage(page_url));
     std::string joined;
     for (const std::string& line : Lines(list)) {
@@ -201,7 +256,7 @@ bool ResolveUrlList(std::string_view page_url, std::string& list, const MatchHoo
 
 bool FixItemUrls(std::string_view page_url, std::string& value, std::string_view url_attributes,
                  std::string_view exceptions, const MatchHooks& hooks) {
-    if (url_attributes.empty() || TrimBlanks(page_url).empty() || TrimBlanks(value).empty() ||
+    if (url_attributes.empty() || IsBlank(page_url) || IsBlank(value) ||
         SiteRoot(page_url).empty())
         return false;
     std::vector<std::string> skip;
@@ -210,7 +265,8 @@ bool FixItemUrls(std::string_view page_url, std::string& value, std::string_view
 
     const std::string pattern =
         "(?:" + std::string(url_attributes) + R"()\s*=\s*(?:"|')?([^>"']+)(?:"|'| |/>|>)?)";
-    const std::string subject = value;
+    // value stays untouched until the search is over.
+    const std::string& subject = value;
     RegexSearch search(pattern, subject);
     std::string out;
     std::size_t copied = 0;
@@ -222,13 +278,17 @@ bool FixItemUrls(std::string_view page_url, std::string& value, std::string_view
         if (KeptAsWritten(link) || HoldsException(link, skip)) continue;
         const std::string fixed = NormalizeUrlPath(ResolveLink(page_url, CleanUrlSlashes(link)), hooks);
         // Replace the group where it stands: its text may also occur in the attribute name.
+        if (out.empty()) out.reserve(subject.size() + subject.size() / 2);
         out.append(subject, copied, m.offsets[2] - copied);
         out += fixed;
         copied = m.offsets[3];
     }
     ReportRegexFailure(search, pattern, hooks);
     if (search.status() == RegexStatus::CompileError) return false;
-    if (copied > 0) value = out + subject.substr(copied);
+    if (copied > 0) {
+        out.append(subject, copied);
+        value = std::move(out);
+    }
     return true;
 }
 

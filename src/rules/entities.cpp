@@ -192,6 +192,7 @@ std::string DecodeUnicodeEscapes(std::string_view text, bool percent) {
 std::span<const NamedEntity> NamedEntityTable() { return kNamedEntities; }
 
 std::string DecodeNumericEntities(std::string_view text) {
+    if (text.find('&') == std::string_view::npos) return std::string(text);
     std::string out(text);
     if (FindText("&#x", out, false)) out = DecodeNumericPass(out, true);
     if (out.find("&#") != std::string::npos) out = DecodeNumericPass(out, false);

@@ -9,14 +9,26 @@ namespace {
 constexpr std::string_view kFullWidthSpace = "\xE3\x80\x80";  // U+3000
 
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Byte position of sub in text at or after from, npos when absent.
 std::size_t FindFrom(std::string_view text, std::string_view sub, std::size_t from, bool case_sensitive) {
     if (sub.empty() || from > text.size() || text.size() - from < sub.size()) return std::string_view::npos;
-    if (case_sensitive) return text.find(sub, from);
-    auto it = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), sub.begin(), sub.end(),
-                          [](char a, char b) { return FoldAscii(a) == FoldAscii(b); });
-    return it == text.end() ? std::string_view::npos : static_cast<std::size_t>(it - text.begin());
+    // Folding only changes ASCII letters: without one in sub, the plain search finds the same.
+    if (case_sensitive || std::none_of(sub.begin(), sub.end(), IsAsciiLetter)) return text.find(sub, from);
+    // Candidates by the first byte in either case, then the rest compared folded.
+    const char first = FoldAscii(sub[0]);
+    const char first_upper = IsAsciiLetter(first) ? static_cast<char>(first - 'a' + 'A') : first;
+    const char* const begin = text.data();
+    const std::size_t last = text.size() - sub.size();
+    for (std::size_t p = from; p <= last; ++p) {
+        const char c = begin[p];
+        if (c != first && c != first_upper) continue;
+        std::size_t k = 1;
+        while (k < sub.size() && FoldAscii(begin[p + k]) == FoldAscii(sub[k])) ++k;
+        if (k == sub.size()) return p;
+    }
+    return std::string_view::npos;
 }
 
 std::string ReplaceAll(std::string_view source, std::string_view old_text, std::string_view new_text,
@@ -135,6 +147,7 @@ std::string CollapseSpaces(std::string_view text) {
 }
 
 std::string CleanFetchedText(std::string_view text) {
+    if (text.find('\0') == std::string_view::npos) return ReplaceAllText(text, "\xC2\xA0", " ");
     std::string out;
     out.reserve(text.size());
     for (char c : text)

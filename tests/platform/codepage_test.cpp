@@ -23,6 +23,38 @@ TEST(CodePage, LenientUtf8ReplacesOnlyTheBadBytes) {
     EXPECT_EQ(LenientUtf8("a\xFF" "b\xE4\xB8\xAD"), "a\xEF\xBF\xBD" "b\xE4\xB8\xAD");
 }
 
+// Markup is skipped eight bytes at a time: a bad byte must be found wherever it falls in or
+// after such a stretch, and the stretches around it must come through whole.
+TEST(CodePage, BadBytesAfterLongAsciiStretches) {
+    const std::string ascii = "0123456789abcdefghij";
+    const std::string bad = "\xFF";
+    const std::string fffd = "\xEF\xBF\xBD";
+    const std::string zhong = "\xE4\xB8\xAD";
+    for (std::size_t n = 0; n <= ascii.size(); ++n) {
+        const std::string head = ascii.substr(0, n);
+        EXPECT_TRUE(IsValidUtf8(head + zhong + ascii)) << n;
+        EXPECT_FALSE(IsValidUtf8(head + bad + ascii)) << n;
+        EXPECT_FALSE(IsValidUtf8(ascii + head + "\xE4\xB8")) << n;
+        EXPECT_EQ(LenientUtf8(head + bad + zhong + bad + bad + ascii), head + fffd + zhong + fffd + fffd + ascii) << n;
+        EXPECT_EQ(LenientUtf8(ascii + head + "\xE4\xB8"), ascii + head + fffd + fffd) << n;
+        EXPECT_EQ(LenientUtf8(head + zhong), head + zhong) << n;
+    }
+    EXPECT_EQ(LenientUtf8(""), "");
+}
+
+// Three-byte sequences take a short path; its edges must agree with the full check.
+TEST(CodePage, ThreeByteSequenceEdges) {
+    struct Case { std::string bytes; bool valid; } cases[] = {
+        {"\xE0\xA0\x80", true},  {"\xE0\x80\x80", false}, {"\xE1\x80\x80", true},  {"\xEC\xBF\xBF", true},
+        {"\xED\x9F\xBF", true},  {"\xED\xA0\x80", false}, {"\xEE\x80\x80", true},  {"\xEF\xBF\xBF", true},
+        {"\xE4\xB8\x41", false}, {"\xE4\x41\x80", false}, {"\xE4\xC0\x80", false}, {"\xEF\xBF", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.bytes;
+        EXPECT_EQ(LenientUtf8(c.bytes) == c.bytes, c.valid) << c.bytes;
+    }
+}
+
 TEST(CodePage, GbkRoundTripAndUnmappable) {
     EXPECT_EQ(ToUtf8("\xD6\xD0\xCE\xC4", "GB18030"), "中文");
     EXPECT_EQ(FromUtf8("中文", "GBK"), "\xD6\xD0\xCE\xC4");

@@ -40,6 +40,26 @@ TEST(FindText, PositionsAndCase) {
     for (const Case& c : cases) EXPECT_EQ(FindText(c.sub, c.text, c.case_sensitive), c.position) << c.sub;
 }
 
+// The caseless search looks for its first byte in both cases and skips folding for texts
+// without letters; a plain folded comparison at every position must find the same.
+TEST(FindText, CaselessAgreesWithFoldingEveryByte) {
+    auto folded = [](std::string s) {
+        for (char& c : s)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return s;
+    };
+    const std::pair<std::string, std::string> cases[] = {
+        {"&#X", "a&#x41;&#X42;"}, {"&#x", "&#"},        {"<%", "ab<%x%>"},        {"<%P", "<%p=1%><%P=2%>"},
+        {"[", "[1]"},             {"Zz", "zazZ"},       {"z", "ZZ"},              {"@", "`@["},
+        {"\xC4", "\xE4"},       {"文A", "中文a"},     {"<meta ", "<META  <Meta x"}, {"charset=", "CHARSET"},
+        {"ab", "AB"},             {"aB", "xxAbab"},     {"a", ""},                {"b", "ab"},
+    };
+    for (const auto& [sub, text] : cases) {
+        const std::size_t at = folded(text).find(folded(sub));
+        EXPECT_EQ(FindText(sub, text, false), at == std::string::npos ? 0 : at + 1) << sub << " in " << text;
+    }
+}
+
 TEST(CountText, NonOverlapping) {
     EXPECT_EQ(CountText("aa", "aaaaa", true), 2u);
     EXPECT_EQ(CountText("A", "aAa", false), 3u);

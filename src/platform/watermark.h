@@ -1,0 +1,35 @@
+#pragma once
+// Stamping a mark picture onto a downloaded picture, saved over the same file.
+#include <filesystem>
+
+namespace gw::platform {
+
+struct WatermarkSpec {
+    std::filesystem::path mark;
+    int position = 5;        // 1-9 as on a keypad read from the top: 1 top left ... 9 bottom right
+    int opacity = 255;       // 0 invisible to 255 opaque
+    double min_width = 1;    // the picture must be this many times as wide as the mark
+    double min_height = 1;   // and this many times as high
+};
+
+enum class WatermarkResult {
+    stamped,
+    too_small,     // left as it was, on purpose
+    no_picture,
+    no_mark,
+    bad_picture,
+    bad_mark,
+    failed,
+};
+
+// The top left corner of the mark on the picture for a position; halves round towards zero.
+struct MarkOrigin {
+    long x = 0;
+    long y = 0;
+};
+MarkOrigin MarkPlace(int position, long picture_width, long picture_height, long mark_width, long mark_height);
+
+// Reads JPEG, GIF, BMP and PNG. A failed save over the picture is not reported.
+WatermarkResult StampWatermark(const std::filesystem::path& picture, const WatermarkSpec& spec);
+
+}  // namespace gw::platform
