@@ -2,6 +2,8 @@
 // and a two-level page collection, served from 127.0.0.1. The time is the CPU time of the
 // engine's thread per article, so waiting for the network does not count.
 #include <benchmark/benchmark.h>
+
+#include "platform/allocator.h"
 #include <time.h>
 
 #include <cstdio>
@@ -136,4 +138,12 @@ BENCHMARK(ArticleStep)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The programs tune the allocator at start; the benchmark measures them as they run.
+int main(int argc, char** argv) {
+    gw::platform::KeepLargeBlocksInHeap();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

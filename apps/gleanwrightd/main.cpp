@@ -20,6 +20,7 @@
 #include "engine/synonym_worker.h"
 #include "engine/wait_pumping.h"
 #include "platform/program_folder.h"
+#include "platform/allocator.h"
 #include "store/ini_file.h"
 #include "store/loaders.h"
 #include "store/settings.h"
@@ -186,6 +187,7 @@ int Run(const std::filesystem::path& folder, bool once, const std::string& step,
 }  // namespace
 
 int main(int argc, char** argv) {
+    gw::platform::KeepLargeBlocksInHeap();
     const auto options = ParseOptions(argc, argv);
     if (!options) return kUsage;
     if (options->help) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "platform/allocator.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+    gw::platform::KeepLargeBlocksInHeap();
     std::vector<std::string> words(argv + 1, argv + argc);
     if (words.empty() || words[0] == "--help" || words[0] == "-h") {
         std::cout << kUsage;
