@@ -109,13 +109,13 @@ void Stage::Watermark(const std::string& name) {
         Log("警告：水印参数不全", Colour::purple);
         return;
     }
-    platform::WatermarkSpec spec;
-    spec.mark = rules::TrimBlanks(key.imgmarkfilename);
-    spec.position = key.imgwz;
-    spec.opacity = key.imgalpha;
-    spec.min_width = key.logow;
-    spec.min_height = key.logoh;
-    switch (platform::StampWatermark(folder / name, spec)) {
+    platform::WatermarkSettings settings;
+    settings.mark = rules::TrimBlanks(key.imgmarkfilename);
+    settings.position = key.imgwz;
+    settings.opacity = key.imgalpha;
+    settings.min_width = key.logow;
+    settings.min_height = key.logoh;
+    switch (platform::StampWatermark(folder / name, settings)) {
         case platform::WatermarkResult::stamped:
         case platform::WatermarkResult::too_small: break;
         case platform::WatermarkResult::no_picture: Log("警告：找不到需要加水印的图片", Colour::purple); break;

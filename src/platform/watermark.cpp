@@ -75,14 +75,14 @@ MarkOrigin MarkPlace(int position, long picture_width, long picture_height, long
     }
 }
 
-WatermarkResult StampWatermark(const std::filesystem::path& picture, const WatermarkSpec& spec) {
+WatermarkResult StampWatermark(const std::filesystem::path& picture, const WatermarkSettings& settings) {
     InitialiseOnce();
     if (!IsFile(picture)) return WatermarkResult::no_picture;
-    if (!IsFile(spec.mark)) return WatermarkResult::no_mark;
+    if (!IsFile(settings.mark)) return WatermarkResult::no_mark;
     Magick::Image image;
     if (!ReadImage(image, picture)) return WatermarkResult::bad_picture;
     Magick::Image mark;
-    if (!ReadImage(mark, spec.mark)) return WatermarkResult::bad_mark;
+    if (!ReadImage(mark, settings.mark)) return WatermarkResult::bad_mark;
     try {
         const std::string format = image.magick();
         if (format == "GIF") MakePlainBitmap(image);
@@ -90,10 +90,10 @@ WatermarkResult StampWatermark(const std::filesystem::path& picture, const Water
         const long height = long(image.rows());
         const long mark_width = long(mark.columns());
         const long mark_height = long(mark.rows());
-        if (width < std::lround(spec.min_width * mark_width) || height < std::lround(spec.min_height * mark_height))
+        if (width < std::lround(settings.min_width * mark_width) || height < std::lround(settings.min_height * mark_height))
             return WatermarkResult::too_small;
-        ApplyOpacity(mark, spec.opacity);
-        const MarkOrigin origin = MarkPlace(spec.position, width, height, mark_width, mark_height);
+        ApplyOpacity(mark, settings.opacity);
+        const MarkOrigin origin = MarkPlace(settings.position, width, height, mark_width, mark_height);
         image.composite(mark, origin.x, origin.y, Magick::OverCompositeOp);
         image.magick(format);
         try {

@@ -4,7 +4,7 @@
 
 namespace gw::platform {
 
-struct WatermarkSpec {
+struct WatermarkSettings {
     std::filesystem::path mark;
     int position = 5;        // 1-9 as on a keypad read from the top: 1 top left ... 9 bottom right
     int opacity = 255;       // 0 invisible to 255 opaque
@@ -30,6 +30,6 @@ struct MarkOrigin {
 MarkOrigin MarkPlace(int position, long picture_width, long picture_height, long mark_width, long mark_height);
 
 // Reads JPEG, GIF, BMP and PNG. A failed save over the picture is not reported.
-WatermarkResult StampWatermark(const std::filesystem::path& picture, const WatermarkSpec& spec);
+WatermarkResult StampWatermark(const std::filesystem::path& picture, const WatermarkSettings& settings);
 
 }  // namespace gw::platform

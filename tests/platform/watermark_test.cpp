@@ -14,7 +14,7 @@ namespace {
 using gw::platform::MarkPlace;
 using gw::platform::StampWatermark;
 using gw::platform::WatermarkResult;
-using gw::platform::WatermarkSpec;
+using gw::platform::WatermarkSettings;
 
 constexpr long kWidth = 60;
 constexpr long kHeight = 40;
@@ -43,14 +43,14 @@ protected:
         mark = folder.path() / "mark.png";
         Write(mark, kMark, kMark, "red");
     }
-    WatermarkSpec Spec(int position, int opacity = 255) const {
-        WatermarkSpec spec;
-        spec.mark = mark;
-        spec.position = position;
-        spec.opacity = opacity;
-        spec.min_width = 2;
-        spec.min_height = 2;
-        return spec;
+    WatermarkSettings Settings(int position, int opacity = 255) const {
+        WatermarkSettings settings;
+        settings.mark = mark;
+        settings.position = position;
+        settings.opacity = opacity;
+        settings.min_width = 2;
+        settings.min_height = 2;
+        return settings;
     }
     gwtest::TempFolder folder;
     std::filesystem::path mark;
@@ -76,7 +76,7 @@ TEST_F(WatermarkTest, PlacesTheMarkOnRealPixels) {
         for (int position = 1; position <= 9; ++position) {
             const std::filesystem::path picture = folder.path() / ("p" + std::to_string(position) + "." + ext);
             Write(picture, kWidth, kHeight, "blue");
-            ASSERT_EQ(StampWatermark(picture, Spec(position)), WatermarkResult::stamped) << ext << position;
+            ASSERT_EQ(StampWatermark(picture, Settings(position)), WatermarkResult::stamped) << ext << position;
             const auto origin = MarkPlace(position, kWidth, kHeight, kMark, kMark);
             const Rgb inside = PixelAt(picture, origin.x + kMark / 2, origin.y + kMark / 2);
             EXPECT_GT(inside.red, 0.8) << ext << position;
@@ -101,7 +101,7 @@ TEST_F(WatermarkTest, OpacityBlendsTheMark) {
     for (const Case& c : cases) {
         const std::filesystem::path picture = folder.path() / ("a" + std::to_string(c.opacity) + ".png");
         Write(picture, kWidth, kHeight, "blue");
-        ASSERT_EQ(StampWatermark(picture, Spec(1, c.opacity)), WatermarkResult::stamped);
+        ASSERT_EQ(StampWatermark(picture, Settings(1, c.opacity)), WatermarkResult::stamped);
         const Rgb pixel = PixelAt(picture, 5, 5);
         EXPECT_NEAR(pixel.red, c.red, 0.02) << c.opacity;
         EXPECT_NEAR(pixel.blue, c.blue, 0.02) << c.opacity;
@@ -111,21 +111,21 @@ TEST_F(WatermarkTest, OpacityBlendsTheMark) {
 TEST_F(WatermarkTest, ProblemsLeaveThePictureAsItWas) {
     const std::filesystem::path small = folder.path() / "small.png";
     Write(small, 19, 40, "blue");  // narrower than twice the mark
-    EXPECT_EQ(StampWatermark(small, Spec(1)), WatermarkResult::too_small);
+    EXPECT_EQ(StampWatermark(small, Settings(1)), WatermarkResult::too_small);
     EXPECT_GT(PixelAt(small, 5, 5).blue, 0.9);
 
     const std::filesystem::path broken = folder.path() / "broken.jpg";
     std::ofstream(broken) << "not a picture";
-    EXPECT_EQ(StampWatermark(broken, Spec(1)), WatermarkResult::bad_picture);
-    EXPECT_EQ(StampWatermark(folder.path() / "missing.png", Spec(1)), WatermarkResult::no_picture);
+    EXPECT_EQ(StampWatermark(broken, Settings(1)), WatermarkResult::bad_picture);
+    EXPECT_EQ(StampWatermark(folder.path() / "missing.png", Settings(1)), WatermarkResult::no_picture);
 
     const std::filesystem::path picture = folder.path() / "plain.png";
     Write(picture, kWidth, kHeight, "blue");
-    WatermarkSpec spec = Spec(1);
-    spec.mark = folder.path() / "nomark.png";
-    EXPECT_EQ(StampWatermark(picture, spec), WatermarkResult::no_mark);
-    spec.mark = broken;
-    EXPECT_EQ(StampWatermark(picture, spec), WatermarkResult::bad_mark);
+    WatermarkSettings settings = Settings(1);
+    settings.mark = folder.path() / "nomark.png";
+    EXPECT_EQ(StampWatermark(picture, settings), WatermarkResult::no_mark);
+    settings.mark = broken;
+    EXPECT_EQ(StampWatermark(picture, settings), WatermarkResult::bad_mark);
     EXPECT_GT(PixelAt(picture, 5, 5).blue, 0.9);
 }
 
