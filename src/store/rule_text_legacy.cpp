@@ -11,6 +11,7 @@
 #include "rules/text.h"
 #include "store/item_flags.h"
 #include "store/loaders.h"
+#include "store/old_rule_forms.h"
 #include "store/rule_text_codec.h"
 #include "store/versions.h"
 
@@ -98,18 +99,6 @@ std::string ConvertPublishText(std::string text) {
     return AppendSection(text, "paralistvalue", values);
 }
 
-// The first page whose block lists the content item. (Matching "<@(.*?)@>[^/]*?正文[^/]*?<@/"
-// instead would name a closing tag whenever the content item is not on the first page.)
-std::string PageListingContent(const std::string& pagesitem) {
-    std::vector<std::string> pages, items;
-    rules::SplitBlocks(pagesitem, pages, items);
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        for (const std::string& item : ColumnLines(items[i])) {
-            if (TrimBlanks(item) == kContentItem) return TrimBlanks(pages[i]);
-        }
-    }
-    return {};
-}
 
 // Before 2.4 only the content item could be paged, on the page that lists it: that page becomes
 // spfrompage, and the content item's options gain the fields up to "paged", which is set.
@@ -122,11 +111,7 @@ std::string ConvertCollectionText(std::string text) {
         if (!page.empty()) text = AppendSection(RemoveSection(text, "spfrompage"), "spfrompage", page);
     }
     if (subpageflag != "0") {
-        std::string value = rules::ExtractBlock(kContentItem, userparaflag);
-        const auto fields = 1 + std::count(value.begin(), value.end(), ',');
-        if (fields == 4) value += ",0, ,-1";
-        if (fields == 5) value += ", ,-1";
-        if (fields == 6) value += ",-1";
+        const std::string value = ContentFlagsWithPaging(rules::ExtractBlock(kContentItem, userparaflag));
         const std::string flags =
             rules::RegexReplace(userparaflag, "<@正文@>[\\s\\S]*?<@/正文@>", Block(kContentItem, value), false, true);
         if (!flags.empty()) text = AppendSection(RemoveSection(text, "userparaflag"), "userparaflag", flags);

@@ -7,6 +7,7 @@
 #include "rules/replace.h"
 #include "rules/text.h"
 #include "store/loaders.h"
+#include "store/old_rule_forms.h"
 #include "store/row.h"
 
 #include <SQLiteCpp/Transaction.h>
@@ -113,17 +114,6 @@ struct CollectionRule {
     std::string pagesitem, subpageflag, userparaflag;
 };
 
-// The name of the first page whose block lists the content item, or empty.
-std::string PageListingContent(const std::string& pagesitem) {
-    std::vector<std::string> pages, items;
-    rules::SplitBlocks(pagesitem, pages, items);
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        for (const std::string& item : ColumnLines(items[i])) {
-            if (TrimBlanks(item) == kContentItem) return TrimBlanks(pages[i]);
-        }
-    }
-    return {};
-}
 
 // Before 2.4 only the content item could be paged, on the page that lists it: that page becomes
 // spfrompage, and the content item's options gain the fields up to "paged", which is set.
@@ -132,11 +122,7 @@ void ConvertCollectionRule(Run& run, const CollectionRule& rule) {
     const std::string page = PageListingContent(rule.pagesitem);
     std::string flags;
     if (rule.subpageflag != "0") {
-        std::string value = rules::ExtractBlock(kContentItem, rule.userparaflag);
-        const auto fields = 1 + std::count(value.begin(), value.end(), ',');
-        if (fields == 4) value += ",0, ,-1";
-        if (fields == 5) value += ", ,-1";
-        if (fields == 6) value += ",-1";
+        const std::string value = ContentFlagsWithPaging(rules::ExtractBlock(kContentItem, rule.userparaflag));
         flags = rules::RegexReplace(rule.userparaflag, "<@正文@>[\\s\\S]*?<@/正文@>", Block(kContentItem, value), false,
                                     true, warnings);
     }
