@@ -62,7 +62,18 @@ void ConsoleHost::WriteLog(Pane pane, const std::string& text, Colour colour) {
 }
 
 void ConsoleHost::Pump() {
-    if (stop_signal_) state_.StopFlag = true;
+    if (stop_signal_ && !stop_seen_) {
+        stop_seen_ = true;
+        if (on_stop) on_stop();
+        state_.StopFlag = true;
+    }
+    if (second_depth_ >= 2 || !on_second) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_tick_ < std::chrono::seconds(1)) return;
+    last_tick_ = now;
+    ++second_depth_;
+    on_second();
+    --second_depth_;
 }
 
 void ConsoleHost::ShowMessage(const std::string& text) { PrintLines(std::cerr, "message", text, ""); }

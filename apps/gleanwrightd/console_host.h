@@ -1,7 +1,9 @@
 #pragma once
 // The engine's front end on a console: log lines on standard output, each with its pane's tag
 // and, on a terminal, its colour; message boxes on standard error.
+#include <chrono>
 #include <csignal>
+#include <functional>
 
 #include "engine/engine_host.h"
 #include "engine/engine_state.h"
@@ -17,11 +19,25 @@ public:
     void Pump() override;
     void ShowMessage(const std::string& text) override;
     void SetStatusText(const std::string& text) override;
+    void RequestClose() override { close_requested_ = true; }
+
+    // Called from Pump once a second: the main loop's tick, and while a step runs inside that
+    // tick a nested one, so the watchdog and the time windows keep counting. Never deeper.
+    std::function<void()> on_second;
+    // Called once when a stop signal is first seen, as the stop button would be.
+    std::function<void()> on_stop;
+    // A granted restart asked for the work to end.
+    bool CloseRequested() const { return close_requested_; }
+    bool StopSignalled() const { return stop_signal_ != 0; }
 
 private:
     gw::engine::EngineState& state_;
     const volatile std::sig_atomic_t& stop_signal_;
     bool colour_;
+    bool close_requested_ = false;
+    bool stop_seen_ = false;
+    int second_depth_ = 0;
+    std::chrono::steady_clock::time_point last_tick_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace gleanwrightd

@@ -3,12 +3,14 @@
 
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "console_host.h"
+#include "daemon_loop.h"
 #include "engine/article_step.h"
 #include "engine/auto_start.h"
 #include "engine/closing.h"
@@ -18,7 +20,10 @@
 #include "engine/start_checks.h"
 #include "engine/step_context.h"
 #include "engine/synonym_worker.h"
-#include "engine/wait_pumping.h"
+#include "engine/update_services.h"
+#include "net/ftp_upload_worker.h"
+#include "net/http_client.h"
+#include "net/translate.h"
 #include "platform/program_folder.h"
 #include "platform/allocator.h"
 #include "store/ini_file.h"
@@ -33,12 +38,15 @@ constexpr int kUsage = 1;
 constexpr int kStartFailed = 2;
 
 constexpr const char* kHelp =
-    "usage: gleanwrightd [--folder DIR] [--once | --collect-list PLAN_ID | --process-article [ARTICLE_ID]]\n"
+    "usage: gleanwrightd [--folder DIR] [--plans ID,ID...] [--once | --collect-list PLAN_ID |\n"
+    "                    --process-article [ARTICLE_ID]]\n"
     "Runs the automation loop over the plans ticked at the last close, without windows, and\n"
     "logs to standard output; SIGTERM or SIGINT ends it after the current step.\n"
     "  --folder DIR   the program folder holding gw.db and Gleanwright.ini (default:\n"
     "                 GLEANWRIGHT_HOME, else the folder of this program)\n"
-    "  --once         work each ticked plan once, then exit\n"
+    "  --plans ID,ID  work these plans instead of those ticked at the last close\n"
+    "  --once         work each ticked plan once (its list step, then its articles), print a\n"
+    "                 summary line, then exit\n"
     "  --collect-list PLAN_ID\n"
     "                 run one list step of the plan by hand, then exit\n"
     "  --process-article [ARTICLE_ID]\n"
@@ -69,6 +77,8 @@ struct Options {
     // A step by hand: "list" or "article", with its id (may be empty for an article).
     std::string step;
     std::string step_id;
+    // --plans: the plans to tick instead of recplansel.
+    std::optional<std::vector<std::int64_t>> plans;
 };
 
 // Nothing, after saying why, when the arguments make no sense.
@@ -84,6 +94,15 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
             options.folder = argv[++i];
         } else if (word.rfind("--folder=", 0) == 0) {
             options.folder = word.substr(9);
+        } else if (word == "--plans") {
+            const std::vector<std::int64_t> ids =
+                i + 1 < argc ? gw::engine::PlanIdsOf(std::string(",") + argv[i + 1]) : std::vector<std::int64_t>{};
+            if (ids.empty()) {
+                std::cerr << kProgramName << ": --plans needs plan ids such as 3,12\n";
+                return std::nullopt;
+            }
+            options.plans = ids;
+            ++i;
         } else if (word == "--once") {
             options.once = true;
         } else if (word == "--collect-list") {
@@ -133,7 +152,20 @@ bool RunStep(gw::engine::StepContext& ctx, const std::string& step, const std::s
     return completed;
 }
 
-int Run(const std::filesystem::path& folder, bool once, const std::string& step, const std::string& step_id) {
+// The peak resident memory of this process in MiB, or -1 when the system does not say.
+long PeakMemoryMiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6)) / 1024;
+    }
+    return -1;
+}
+
+int Run(const std::filesystem::path& folder, const Options& options) {
+    const bool once = options.once;
+    const std::string& step = options.step;
+    const std::string& step_id = options.step_id;
     using namespace gw::engine;
     InstallStopSignals();
     EngineState state;
@@ -156,8 +188,11 @@ int Run(const std::filesystem::path& folder, bool once, const std::string& step,
     const auto ini = gw::store::IniPath(folder);
     if (!step.empty()) {
         gw::engine::Tsynthread synonym_worker;
+        gw::net::TFtpthread ftp_worker;
         gw::engine::StepContext ctx(host, state, *db, settings);
         ctx.synonym_worker = &synonym_worker;
+        ctx.ftp_worker = &ftp_worker;
+        ctx.translation = gw::net::LoadTranslationServices(ini);
         try {
             return RunStep(ctx, step, step_id) ? kOk : kUsage;
         } catch (const std::exception& error) {
@@ -165,22 +200,32 @@ int Run(const std::filesystem::path& folder, bool once, const std::string& step,
             return kUsage;
         }
     }
-    WriteProductKeys(*db, ini, kProgramName, start.productver);
+    UpdateServices services{folder, WriteProductKeys(*db, ini, kProgramName, start.productver), {}};
     // Without windows there is nothing to start by hand: every start is automatic.
-    const std::vector<std::int64_t> ticked = BeginAutomaticStart(ini, settings, state);
+    std::vector<std::int64_t> ticked = BeginAutomaticStart(ini, settings, state);
+    if (options.plans) ticked = *options.plans;
     const std::string plans = ticked.empty() ? std::string("none") : PlanIdsText(ticked).substr(1);
     host.WriteLog(
         Pane::Info,
         std::string(kProgramName) + " " + kProductVersion + " ready in " + folder.string() + "; ticked plans: " + plans,
         Colour::black);
-
-    if (once) {
-        host.WriteLog(Pane::Info, "nothing to run: this version runs the start checks only", Colour::grey);
-    } else {
-        while (!state.StopFlag) WaitPumping(host, state, 1000);
-        host.WriteLog(Pane::Info, "stopping", Colour::grey);
+    {
+        Tsynthread synonym_worker;
+        gw::net::TFtpthread ftp_worker;
+        StepContext ctx(host, state, *db, settings);
+        ctx.synonym_worker = &synonym_worker;
+        ctx.ftp_worker = &ftp_worker;
+        ctx.translation = gw::net::LoadTranslationServices(ini);
+        const gleanwrightd::RunSummary summary =
+            gleanwrightd::RunAutomation(ctx, settings, ini, host, ticked, once, services);
+        host.WriteLog(Pane::Info, once ? "summary: " + gleanwrightd::SummaryText(summary) : std::string("stopping"),
+                      Colour::black);
     }
+    gw::net::CloseFtpConnections();
     SaveClosingState(*db, ini, settings, ticked, state);
+    host.WriteLog(Pane::Info, "peak memory: " + std::to_string(PeakMemoryMiB()) + " MiB", Colour::grey);
+    db.reset();
+    StartRequestedRestart(services);
     return kOk;
 }
 
@@ -204,5 +249,5 @@ int main(int argc, char** argv) {
         std::cerr << kProgramName << ": " << error << '\n';
         return kStartFailed;
     }
-    return Run(*folder, options->once, options->step, options->step_id);
+    return Run(*folder, *options);
 }

@@ -3,13 +3,17 @@
 #include <SQLiteCpp/Exception.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "engine/attachments.h"
 #include "engine/data_items.h"
+#include "engine/duplicate_check.h"
 #include "engine/engine_models.h"
 #include "engine/post_params.h"
+#include "engine/publish.h"
 #include "engine/work_log.h"
 #include "rules/text.h"
+#include "net/ftp_upload.h"
 #include "store/loaders.h"
 
 namespace gw::engine {
@@ -29,17 +33,20 @@ void RecordOutcome(StepContext& ctx, std::int64_t id, const Outcome& outcome) {
         outcome.errflag, outcome.chkflag, outcome.postflag, outcome.posttime, id);
 }
 
-// The stage a later build adds: the article waits for it, unprocessed.
-StageResult Unbuilt(StepContext& ctx, const std::string& stage) {
-    ctx.host.WriteLog(Pane::Info, "提示：本版本尚未提供" + stage + "，文章保留为未处理", Colour::red);
-    return StageResult::unbuilt;
-}
-
-StageResult DuplicateCheck(StepContext& ctx, const store::TRDataFile& article) {
-    ctx.host.WriteLog(Pane::Info, "执行：检查文章重复", Colour::black);
-    const std::string address = rules::TrimBlanks(article.post.URLchk);
-    if (address.empty() || rules::AsciiLower(address) == "http://") return StageResult::passed;
-    return Unbuilt(ctx, "文章重复检查");
+// The upload of the article's files, through the front end's worker or one of its own.
+bool UploadFiles(StepContext& ctx, const store::TRDataFile& article, const store::TRDataPlan& plan) {
+    EngineHost& host = ctx.host;
+    const net::LogWriter log = [&host](const std::string& text, net::LogColour colour) {
+        static constexpr Colour kColours[] = {Colour::black, Colour::red, Colour::blue, Colour::green};
+        host.WriteLog(Pane::Info, text, kColours[static_cast<int>(colour)]);
+    };
+    const bool wanted = article.cj.down && article.post.FTP && !rules::TrimBlanks(article.file_list).empty();
+    std::optional<net::TFtpthread> own_worker;
+    net::TFtpthread* worker = ctx.ftp_worker;
+    if (!worker && wanted) worker = &own_worker.emplace();
+    if (!worker) return true;  // nothing to upload
+    const net::FtpUploadContext upload{ctx.settings, ctx.control, log, *worker, {}};
+    return net::RunFtpUpload(upload, article, plan);
 }
 
 // The folder of gw.db is the program folder.
@@ -63,7 +70,7 @@ StageResult RunStages(StepContext& ctx, store::TRDataFile& article, const store:
     if (stopped()) return StageResult::stopped;
 
     result = RunTitleTranslation(ctx, article);
-    if (result == StageResult::passed) result = DuplicateCheck(ctx, article);
+    if (result == StageResult::passed && !stopped()) result = RunDuplicateCheck(ctx, article);
     if (result == StageResult::failed) {
         outcome.errflag = article.error_code;
         outcome.postflag = article.error_code == 1;
@@ -78,17 +85,28 @@ StageResult RunStages(StepContext& ctx, store::TRDataFile& article, const store:
     }
     if (result != StageResult::passed || stopped()) return StageResult::stopped;
 
+    // From here on a failure also takes the article's downloaded files away.
+    const auto fail = [&](int errflag) {
+        if (stopped()) return StageResult::stopped;
+        outcome.errflag = errflag;
+        DeleteDownloadedFiles(article);
+        return StageResult::failed;
+    };
     if (article.cj.down && !DownloadAttachments(ctx, article, plan, ProgramFolder(ctx))) {
-        outcome.errflag = 7;
-        if (!plan.forcepost) {
-            DeleteDownloadedFiles(article);
-            return StageResult::failed;
-        }
+        if (stopped()) return StageResult::stopped;
+        if (!plan.forcepost) return fail(7);
     }
     if (stopped()) return StageResult::stopped;
     BuildPostParams(article);
-    if (plan.postsort && article.post.FTP) return Unbuilt(ctx, "附件上传");
-    return Unbuilt(ctx, "文章发布");
+    if (plan.postsort && !UploadFiles(ctx, article, plan)) return fail(8);
+    if (stopped()) return StageResult::stopped;
+    if (article.post.isreply ? !PublishWithReplies(ctx, article) : !PublishArticle(ctx, article))
+        return fail(article.post.isreply ? 10 : 9);
+    if (stopped()) return StageResult::stopped;
+    if (!plan.postsort && !UploadFiles(ctx, article, plan)) return fail(8);
+    if (stopped()) return StageResult::stopped;
+    if (article.cj.down) DeleteUnfinishedDownloads(article);
+    return StageResult::passed;
 }
 
 }  // namespace
@@ -106,7 +124,7 @@ bool ProcessArticle(StepContext& ctx, const std::string& article_id) {
         }
         store::RecordId id = store::ParseId(article_id);
         if (rules::TrimBlanks(article_id).empty()) {
-            const std::vector<WorkRow> rows = LoadWorkQuery(ctx.db, *plan_id);
+            const std::vector<WorkRow> rows = LoadWorkQuery(ctx.db, *plan_id, 1);
             if (rows.empty()) {
                 state.ListStepDue = true;
                 host.WriteLog(Pane::Info, "\r\n状态：没有待处理的文章", Colour::black);

@@ -10,9 +10,8 @@
 namespace gw::engine {
 
 // An empty id takes the current plan's first unprocessed article. True when the step completed
-// (nothing to do and the per-run limit count as completed); false when the article failed, the
-// step was stopped or the article reached a stage this build does not have (its row then stays
-// unprocessed).
+// (nothing to do and the per-run limit count as completed); false when the article failed or the
+// step was stopped (its row then stays unprocessed).
 bool ProcessArticle(StepContext& ctx, const std::string& article_id);
 
 // The article's pages through the levels of the collection rule: passed, failed or stopped.

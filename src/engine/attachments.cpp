@@ -333,7 +333,13 @@ void DeleteDownloadedFiles(const store::TRDataFile& article) {
         const std::string name = std::filesystem::path(rules::TrimBlanks(entry)).filename().string();
         if (net::IsSafeFileName(name)) std::filesystem::remove(folder / name, ec);
     }
-    for (const auto& file : std::filesystem::directory_iterator(folder, ec))
+    DeleteUnfinishedDownloads(article);
+}
+
+void DeleteUnfinishedDownloads(const store::TRDataFile& article) {
+    if (article.local_folder.empty()) return;
+    std::error_code ec;
+    for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(article.local_folder), ec))
         if (file.is_regular_file(ec) && net::IsSafeFileName(file.path().filename().string()) &&
             file.path().filename().string().ends_with("._tmp"))
             std::filesystem::remove(file.path(), ec);

@@ -25,5 +25,7 @@ bool DownloadAttachments(StepContext& ctx, store::TRDataFile& article, const sto
 // Deletes the files of the article's file list from its local folder, and the unfinished
 // downloads there; a name that is not one plain component of the folder is left alone.
 void DeleteDownloadedFiles(const store::TRDataFile& article);
+// Deletes the unfinished downloads ("*._tmp") of the article's local folder, nothing else.
+void DeleteUnfinishedDownloads(const store::TRDataFile& article);
 
 }  // namespace gw::engine

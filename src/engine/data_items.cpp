@@ -3,6 +3,7 @@
 #include "engine/item_cleaning.h"
 #include "engine/paging.h"
 #include "engine/rewrite_request.h"
+#include "engine/translation.h"
 #include "engine/wait_pumping.h"
 #include "engine/work_log.h"
 #include "rules/address.h"
@@ -165,10 +166,24 @@ StageResult RunTitleItem(StepContext& ctx, store::TRDataFile& article) {
 StageResult RunTitleTranslation(StepContext& ctx, store::TRDataFile& article) {
     EngineHost& host = ctx.host;
     const store::TRDataPost& post = article.post;
-    if (post.TransLang != 0 && rules::FindText("," + post.ptitle + ",", post.TransParas, false) != 0) {
-        // Translation is not part of this build: the article waits rather than going out untranslated.
-        host.WriteLog(Pane::Info, "提示：本版本尚未提供标题翻译，文章保留为未处理", Colour::red);
-        return StageResult::unbuilt;
+    if (TranslatesParam(post, post.ptitle)) {
+        bool translated = false;
+        const std::string result = net::Translate(TranslationOf(ctx), post.transmod, post.TransLang, post.codepage,
+                                                  article.title, article.cj.accessdelay, &translated);
+        if (ctx.state.StopFlag) return StageResult::stopped;
+        Show(host, std::string(">>") + kTitle + "翻译结果：", result);
+        const std::size_t length = CharacterCount(rules::TrimBlanks(result));
+        if (!post.iscut && (length < static_cast<std::size_t>(std::max(post.Len_t_s, 0)) ||
+                            length > static_cast<std::size_t>(std::max(post.Len_t_l, 0)))) {
+            host.WriteLog(Pane::Info, std::string("状态：翻译后的") + kTitle + "字数大于或小于发布设置", Colour::red);
+            host.WriteLog(Pane::Info,
+                          std::string("提示：请检查发布规则-基本设置中的") + kTitle + "字数范围设置或查看信息栏-采集源码了解翻译信息",
+                          Colour::green);
+            article.error_code = 3;
+            return StageResult::failed;
+        }
+        article.title = result;
+        article.title_translated = translated;
     }
     if (post.iscut) {
         const std::string title = rules::TrimBlanks(article.title);

@@ -13,6 +13,14 @@ enum class Pane { Info, codeview, codeview_fx, codeview_post, codeview_result };
 // (128,0,128) warnings that let the work go on; teal (0,128,128) capture names.
 enum class Colour { black, red, blue, green, grey, purple, teal };
 
+// Which of the start button, the stop button and the two manual buttons may be clicked.
+struct ButtonStates {
+    bool start = true;
+    bool stop = false;
+    bool manual = true;
+    bool operator==(const ButtonStates&) const = default;
+};
+
 class EngineHost {
 public:
     virtual ~EngineHost() = default;
@@ -33,6 +41,17 @@ public:
                              const std::string& tray_hint) {}
     // The progress bar of a transfer, 0-100. A front end without one may ignore it.
     virtual void SetProgress(int percent) {}
+    // The seconds since the last network activity (the label Ltimeout).
+    virtual void SetIdleSeconds(int seconds) {}
+    // The enabled states of the start, stop and manual buttons.
+    virtual void SetButtons(const ButtonStates& buttons) {}
+    // The plan tree's ticks or current plan changed: repaint it.
+    virtual void PlanTreeChanged() {}
+    // The current plan changed or may have new articles: reopen the work grid.
+    virtual void WorkQueryChanged() {}
+    // A restart was granted: close the main work as the close box does (the closing steps save
+    // CurrentPlanId), so the restarted program resumes it.
+    virtual void RequestClose() {}
 };
 
 }  // namespace gw::engine

@@ -39,12 +39,13 @@ std::vector<std::int64_t> TickedPlans(const PlanTree& tree) {
     return ids;
 }
 
-std::vector<WorkRow> LoadWorkQuery(store::Connection& db, std::int64_t plan_id) {
+std::vector<WorkRow> LoadWorkQuery(store::Connection& db, std::int64_t plan_id, std::size_t limit) {
     std::vector<WorkRow> rows;
+    // SQLite reads a negative LIMIT as no limit.
     SQLite::Statement query = db.Query(
         "select id, title, postflag, chkflag, errflag, actionflag, link from list where actionflag=0 and planid=? "
-        "order by id",
-        plan_id);
+        "order by id limit ?",
+        plan_id, limit == 0 ? std::int64_t{-1} : static_cast<std::int64_t>(limit));
     while (query.executeStep()) {
         WorkRow row;
         row.id = query.getColumn(0).getInt64();

@@ -1,6 +1,7 @@
 #pragma once
 // The models the windows show of the engine: the plan tree with its ticks, and the work query
 // (the current plan's unprocessed articles).
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,7 +37,8 @@ bool TickPlan(PlanTree& tree, std::int64_t plan_id, bool ticked);
 // The ids of the ticked plans in tree order.
 std::vector<std::int64_t> TickedPlans(const PlanTree& tree);
 
-// The plan's unprocessed articles, in id order.
+// The plan's unprocessed articles, in id order; with a limit, only the first ones (the work query
+// of a plan can hold many thousands of rows).
 struct WorkRow {
     std::int64_t id = 0;
     std::string title;
@@ -46,6 +48,6 @@ struct WorkRow {
     bool actionflag = false;
     std::string link;
 };
-std::vector<WorkRow> LoadWorkQuery(store::Connection& db, std::int64_t plan_id);
+std::vector<WorkRow> LoadWorkQuery(store::Connection& db, std::int64_t plan_id, std::size_t limit = 0);
 
 }  // namespace gw::engine

@@ -8,6 +8,7 @@
 #include <numeric>
 #include <random>
 
+#include "engine/list_duplicates.h"
 #include "engine/page_fetch.h"
 #include "engine/product.h"
 #include "engine/wait_pumping.h"
@@ -108,15 +109,6 @@ std::string ListRegion(StepContext& ctx, const store::TRDataCj& rule, const std:
 int StoreEntries(StepContext& ctx, const store::TRDataPlan& plan, const std::string& list_url,
                  const std::vector<ListEntry>& entries) {
     ctx.host.WriteLog(Pane::Info, "执行：开始更新采集列表", Colour::black);
-    std::string condition;
-    switch (plan.chkmode) {
-        case 0: condition = "link=:link"; break;
-        case 1: condition = "title=:title"; break;
-        case 2: condition = "link=:link and title=:title"; break;
-        default: break;
-    }
-    const std::string query_sql = "select 1 from list where " + std::string(plan.selfchk ? "planid=:planid and " : "") +
-                                  condition + " limit 1";
     std::string results;
     int stored = 0;
     try {
@@ -130,14 +122,10 @@ int StoreEntries(StepContext& ctx, const store::TRDataPlan& plan, const std::str
             const ListEntry& entry = entries[k];
             const std::string title = rules::CollapseSpaces(entry.title);
             if (rules::TrimBlanks(title).empty()) continue;
-            if (!condition.empty()) {
+            if (plan.chkmode >= 0 && plan.chkmode <= 2) {
                 WaitPumping(ctx.host, ctx.state, 2);
                 try {
-                    SQLite::Statement query(ctx.db.Database(), query_sql);
-                    if (plan.chkmode != 1) query.bind(":link", entry.link);
-                    if (plan.chkmode != 0) query.bind(":title", title);
-                    if (plan.selfchk) query.bind(":planid", plan.id);
-                    if (query.executeStep()) continue;
+                    if (IsListedArticle(ctx.db, plan, entry.link, title)) continue;
                 } catch (const SQLite::Exception&) {
                     ctx.host.WriteLog(Pane::Info, "警告：文章网址" + entry.link + "有误，不能查询是否已存在该文章，处理下一篇",
                                       Colour::purple);

@@ -8,7 +8,6 @@ enum class StageResult {
     failed,     // the article's outcome is recorded
     word,       // failed on a keyword or sensitive word (chkflag)
     stopped,    // StopFlag: the row stays as it is
-    unbuilt,    // the stage is not available in this build: the row stays as it is
 };
 
 }  // namespace gw::engine

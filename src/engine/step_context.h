@@ -4,7 +4,9 @@
 #include "engine/engine_host.h"
 #include "engine/engine_state.h"
 #include "net/fetch.h"
+#include "net/ftp_upload_worker.h"
 #include "net/transfer_control.h"
+#include "net/translate.h"
 #include "store/connection.h"
 #include "store/settings.h"
 
@@ -27,6 +29,10 @@ struct StepContext {
     // The synonym worker of the front end, which lives as long as it does; without one the
     // rewrite runs on the engine thread.
     Tsynthread* synonym_worker = nullptr;
+    // The upload worker of the front end; without one an upload starts a worker for itself.
+    net::TFtpthread* ftp_worker = nullptr;
+    // Where the translation services answer; an empty address is never contacted.
+    net::TranslationServices translation;
 };
 
 // The transfer callbacks of every exchange the engine starts: they keep the front end alive,

@@ -514,7 +514,8 @@ void RunHops(const HttpRequest& request, TransferControl& control, CURLM* multi,
             const auto next = ParseUrl(target);
             if (response.redirections >= kMaxRedirections) {
                 response.error = "more than 15 redirections";
-            } else if (!next || !IsFollowedScheme(next->scheme)) {
+            } else if (!next || !IsFollowedScheme(next->scheme) ||
+                       (control.redirect_allowed && !control.redirect_allowed(target))) {
                 response.error = "redirection refused: " + target;
             } else if (request.stop_at_ftp && next->scheme == "ftp") {
                 response.final_url = target;

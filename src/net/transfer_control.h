@@ -27,6 +27,9 @@ struct TransferControl {
     std::string ca_file;
     // "host:port:address" entries answered without name resolution (curl's resolve list).
     std::vector<std::string> pinned_hosts;
+    // When set, a redirection is followed only to an address it accepts (the update check keeps
+    // to its trusted addresses this way); empty: every address the client follows anyway.
+    std::function<bool(const std::string& address)> redirect_allowed;
 };
 
 inline bool IsSet(const std::atomic<bool>* flag) { return flag && flag->load(); }

@@ -205,6 +205,7 @@ struct TRDataFile {
     std::string listlink;
     std::string stored_title;
     std::string title;
+    bool title_translated = false;  // the working title came back from a translation service
     std::string link;
     std::string litpic;
     std::string paras;

@@ -93,7 +93,10 @@ TEST(Gleanwrightd, ALeftOverBackupIsRestoredAndUpgraded) {
 
 TEST(Gleanwrightd, AnAutomaticStartResumesTheTickedPlansAndKeepsThemAtItsClose) {
     gwtest::TempFolder dir;
-    const auto folder = MakeFolder(dir, "gw", "update base set recplansel=',3,12'");
+    const auto folder = MakeFolder(
+        dir, "gw",
+        "update base set recplansel=',3,12', delaytime=0; insert into plan(id, name, plandelay) values (3, 'a', 0), "
+        "(12, 'b', 0)");
     std::ofstream(folder / "Gleanwright.ini") << "[base]\ncurplanid=12\n";
     const auto r = RunProgram("gleanwrightd", {"--folder", folder.string(), "--once"});
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
@@ -167,11 +170,12 @@ TEST_F(GleanwrightdSteps, ListStepStoresOnceAndArticleStepShowsItsPanes) {
     EXPECT_NE(r.out.find("入库数量：0"), std::string::npos) << r.out;
     EXPECT_EQ(Query(folder / "gw.db", "select count(*) from list"), "2");
 
-    // The article reaches publishing, which this build does not have: it stays unprocessed.
+    // The article reaches publishing, where nobody answers: it is processed with errflag 9.
     r = RunProgram("gleanwrightd", {"--folder", folder.string(), "--process-article"});
     EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
     EXPECT_NE(r.out.find("[codeview_fx] >>正文数据项分析结果："), std::string::npos) << r.out;
-    EXPECT_EQ(Query(folder / "gw.db", "select count(*) from list where actionflag=0"), "2");
+    EXPECT_EQ(Query(folder / "gw.db", "select count(*) from list where actionflag=0"), "1");
+    EXPECT_EQ(Query(folder / "gw.db", "select count(*) from list where errflag=9"), "1");
 
     r = RunProgram("gleanwrightd", {"--folder", folder.string(), "--process-article", "99"});
     EXPECT_EQ(r.exit_code, 1) << r.out << r.err;

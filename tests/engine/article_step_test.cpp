@@ -100,7 +100,7 @@ TEST_F(ArticleStepTest, FixedTitleBlankTitleAndMissingSecondLevel) {
     EXPECT_TRUE(HasLine("状态：沿用列表标题"));
 }
 
-TEST_F(ArticleStepTest, CutModeShortensTheTitleAndTranslationWaits) {
+TEST_F(ArticleStepTest, CutModeShortensTheTitle) {
     store::ItemFlags trim;
     trim.trim = true;
     SetFlags("标题", trim);
@@ -116,14 +116,6 @@ TEST_F(ArticleStepTest, CutModeShortensTheTitleAndTranslationWaits) {
     EXPECT_EQ(result, StageResult::failed);
     EXPECT_EQ(article.error_code, 3);
     EXPECT_TRUE(HasLine("状态：标题字数小于发布设置"));
-
-    // Translation is not in this build: the article is left for later, untouched.
-    Set("rule_post", "Len_t_s", 0);
-    Set("rule_post", "TransLang", 1);
-    Set("rule_post", "TransParas", std::string("title"));
-    const std::int64_t id = AddArticle("/a1.html");
-    EXPECT_FALSE(ProcessArticle(Context(), std::to_string(id)));
-    EXPECT_EQ(Row(id), "00/00");
 }
 
 TEST_F(ArticleStepTest, MultipleValuesTrimmedAndContentWords) {
@@ -204,11 +196,13 @@ struct StoppingHost : gwtest::RecordingHost {
     std::string at;
 };
 
-TEST_F(ArticleStepTest, UnbuiltPublishingAndStopLeaveTheRowUnprocessed) {
-    const std::int64_t id = AddArticle("/a1.html");
+TEST_F(ArticleStepTest, SilentTargetFailsPublishingAndStopLeavesTheRowUnprocessed) {
+    const std::int64_t failed = AddArticle("/a1.html");
     EXPECT_FALSE(ProcessArticle(Context(), ""));
-    EXPECT_EQ(Row(id), "00/00");
-    EXPECT_TRUE(HasLine("提示：本版本尚未提供文章发布，文章保留为未处理"));
+    EXPECT_EQ(Row(failed), "19/00");
+    EXPECT_TRUE(HasLine("错误：未接收到有效返回信息，请检查网络连接"));
+
+    const std::int64_t id = AddArticle("/a1.html");
 
     for (const std::string at : {"状态：采集页面完成", ">>正文数据项分析结果：", "状态：数据项分析完成"}) {
         StoppingHost stopping(state, at);

@@ -80,6 +80,21 @@ TEST_F(AttachmentsTest, PicturesAreSavedRenamedAndTheLongerAddressIsReplacedFirs
     EXPECT_TRUE(HasLine("状态：文件保存为:"));
 }
 
+// With keepfilename the server's own names are kept: a picture found by its extension keeps its
+// whole name, an item address with an extension option keeps its base name with that extension.
+TEST_F(AttachmentsTest, KeepFileNameKeepsTheServersNames) {
+    plan.keepfilename = true;
+    AddItem("正文", "<img src=\"" + Url("/pic/a.jpg") + "\">").has_files = true;
+    store::TRParaItem& picture = AddItem("图", Url("/pic/b.png"));
+    picture.is_file_url = true;
+    picture.extension = "gif";
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(article.items[0].value, "<img src=\"" + base + "a.jpg\">");
+    EXPECT_EQ(article.items[1].value, base + "b.gif");
+    EXPECT_EQ(gwtest::ReadFile(Saved("a.jpg")), "JPEG-A");
+    EXPECT_EQ(gwtest::ReadFile(Saved("b.gif")), "PNG-B");
+}
+
 TEST_F(AttachmentsTest, AFailedPictureIsDroppedUnderForcedPublishing) {
     plan.forcepost = true;
     plan.delerrfile = true;

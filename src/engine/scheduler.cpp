@@ -1,0 +1,252 @@
+#include "engine/scheduler.h"
+
+#include <exception>
+#include <random>
+#include <vector>
+
+#include "engine/article_step.h"
+#include "engine/day_quota.h"
+#include "engine/list_step.h"
+#include "engine/plan_rotation.h"
+#include "engine/product.h"
+#include "engine/time_windows.h"
+#include "net/active_requests.h"
+#include "rules/random.h"
+#include "rules/text.h"
+#include "store/loaders.h"
+
+namespace gw::engine {
+namespace {
+
+constexpr const char* kWaitingLine = "\r\n状态：等待下一个操作……";
+constexpr const char* kStoppedLine = "状态：运行已停止";
+constexpr int kTicksPerWindowCheck = 9;  // the check runs when the counter passes this
+
+SchedulerHooks WithDefaults(SchedulerHooks hooks) {
+    if (!hooks.collect_list) hooks.collect_list = [](StepContext& ctx) { return CollectList(ctx); };
+    if (!hooks.process_article)
+        hooks.process_article = [](StepContext& ctx, const std::string& id) { return ProcessArticle(ctx, id); };
+    if (!hooks.update_draw)
+        hooks.update_draw = [] { return std::uniform_int_distribution<int>(0, 19)(rules::ProcessRandom()); };
+    return hooks;
+}
+
+}  // namespace
+
+Automation::Automation(StepContext& ctx, store::Settings& settings, std::filesystem::path ini, SchedulerHooks hooks,
+                       SchedulerClock clock)
+    : ctx_(ctx),
+      settings_(settings),
+      ini_(std::move(ini)),
+      hooks_(WithDefaults(std::move(hooks))),
+      clock_(std::move(clock)),
+      limits_(ReadRestartLimits(ini_)),
+      start_ms_(clock_.milliseconds()) {}
+
+void Automation::SchedulerTick() {
+    EngineState& state = ctx_.state;
+    ctx_.host.SetIdleSeconds(state.IdleSeconds);
+    ++state.IdleSeconds;
+    if (state.BusyFlag && state.IdleSeconds > settings_.readtimeout + 5) {
+        state.NetTimedOut = true;
+        net::AbortAllRequests();
+        state.IdleSeconds = 0;
+    }
+    ++state.TimeWindowCounter;
+    if (state.DialogOpen || closing_) return;
+
+    if (state.TimeWindowCounter > kTicksPerWindowCheck && !state.Pause) {
+        state.TimeWindowCounter = 0;
+        CheckTimeWindows();
+    }
+    if (!state.NetBusy) {
+        if (state.BusyFlag || !state.AutoMode) {
+            state.WaitSeconds = 0;
+        } else {
+            ++state.WaitSeconds;
+            if (state.ListStepDue && state.WaitSeconds > settings_.delaytime) {
+                ListStep();
+            } else if (!state.ListStepDue && state.WaitSeconds > state.ArticleInterval) {
+                ArticleStep();
+            }
+        }
+    }
+    if (closing_) return;
+    ButtonStates buttons = buttons_;
+    if (state.AutoMode) {
+        buttons.stop = true;
+        buttons.manual = false;
+    } else {
+        buttons.start = true;
+        buttons.stop = state.BusyFlag;
+        buttons.manual = true;
+    }
+    ShowButtons(buttons);
+}
+
+void Automation::ListStep() {
+    EngineState& state = ctx_.state;
+    state.WaitSeconds = 0;
+    state.StopFlag = false;
+    state.BusyFlag = true;
+    try {
+        if (SelectNextPlan()) {
+            state.ListStepDue = false;
+            state.PublishedThisRun = 0;
+            if (ConsumeDayQuota(state.CurrentPlanId, false)) {
+                RunCollectList();
+            } else {
+                UntickPlan(state.CurrentPlanId);
+                SelectNextPlan();
+            }
+        }
+    } catch (const std::exception& error) {
+        Log(std::string("警告：") + error.what(), Colour::red);
+    }
+    state.StopFlag = true;
+    state.BusyFlag = false;
+    if (state.AutoMode && !closing_) Log(kWaitingLine, Colour::black);
+}
+
+void Automation::ArticleStep() {
+    EngineState& state = ctx_.state;
+    state.WaitSeconds = 0;
+    state.StopFlag = false;
+    state.BusyFlag = true;
+    bool completed = false;
+    try {
+        completed = RunProcessArticle("");
+    } catch (const std::exception& error) {
+        Log(std::string("警告：") + error.what(), Colour::red);
+    }
+    state.StopFlag = true;
+    state.BusyFlag = false;
+    if (closing_) return;
+    if (!completed) Log("\r\n" + TimeText() + "\r\n" + "提示：操作中断", Colour::red);
+    if (state.AutoMode) {
+        Log(kWaitingLine, Colour::black);
+    } else {
+        Log(kStoppedLine, Colour::blue);
+    }
+}
+
+bool Automation::SelectNextPlan() {
+    EngineState& state = ctx_.state;
+    if (state.StopFlag) {
+        state.BusyFlag = false;
+        return false;
+    }
+    const auto next = NextPlan(tree_, state.CurrentPlanId);
+    if (!next) {
+        state.StopFlag = true;
+        state.AutoMode = false;
+        state.CurrentPlanId.clear();
+        tree_.current.clear();
+        ctx_.host.SetCaptions(kProductName, kProductName, std::string(kProductName) + " " + kProductVersion);
+        Log("\r\n提示：请选择工作方案", Colour::red);
+        ctx_.host.PlanTreeChanged();
+        return false;
+    }
+    state.CurrentPlanId = std::to_string(*next);
+    tree_.current = state.CurrentPlanId;
+    ctx_.host.PlanTreeChanged();
+    if (!state.StopFlag) ctx_.host.WorkQueryChanged();
+    return true;
+}
+
+void Automation::CheckTimeWindows() {
+    EngineState& state = ctx_.state;
+    const rules::LocalTime now = clock_.local_time();
+    std::vector<std::string> ids;
+    rules::SplitByText(settings_.TimedPlanIds, ",", ids);
+    for (const std::string& piece : ids) {
+        const std::string id = rules::TrimBlanks(piece);
+        if (id.empty()) continue;
+        try {
+            const store::TRDataPlan plan = store::LoadPlan(ctx_.db, store::ParseId(id));
+            if (!plan.found || !plan.istime) continue;
+            const std::optional<bool> inside = InTimeWindow(plan.autotime, now);
+            if (!inside) continue;
+            if (*inside) {
+                if (ConsumeDayQuota(id, true)) {
+                    AddScheduled(state.ScheduledPlans, id);
+                    if (TickPlan(tree_, plan.id, true)) ctx_.host.PlanTreeChanged();
+                }
+                state.AutoMode = true;
+            } else if (IsScheduled(state.ScheduledPlans, id)) {
+                RemoveScheduled(state.ScheduledPlans, id);
+                UntickPlan(id);
+                if (!state.BusyFlag && id == state.CurrentPlanId) {
+                    SelectNextPlan();
+                    state.StopFlag = true;
+                    state.BusyFlag = false;
+                }
+            }
+        } catch (const std::exception&) {
+            // A plan that cannot be read keeps its window for the next check.
+        }
+    }
+}
+
+bool Automation::RestartCheck() {
+    if (!RestartDue(ctx_.state, limits_, clock_.milliseconds() - start_ms_)) return false;
+    if (!hooks_.request_restart || !hooks_.request_restart()) return false;
+    closing_ = true;
+    ctx_.state.StopFlag = true;
+    ctx_.host.RequestClose();
+    return true;
+}
+
+bool Automation::ConsumeDayQuota(const std::string& plan_id, bool check_only) {
+    return engine::ConsumeDayQuota(ctx_.db, ini_, plan_id, check_only, clock_.local_time());
+}
+
+bool Automation::RunCollectList() {
+    if (ctx_.state.AutoMode && RestartCheck()) return false;
+    const bool collected = hooks_.collect_list(ctx_);
+    OccasionalUpdateCheck();
+    return collected;
+}
+
+bool Automation::RunProcessArticle(const std::string& article_id) {
+    if (ctx_.state.AutoMode && RestartCheck()) return false;
+    return hooks_.process_article(ctx_, article_id);
+}
+
+void Automation::OccasionalUpdateCheck() {
+    if (hooks_.update_draw() != 19 || !settings_.autoupdate || !hooks_.check_for_update) return;
+    EngineState& state = ctx_.state;
+    const bool was_on = state.AutoMode;
+    state.AutoMode = false;
+    try {
+        hooks_.check_for_update(1, was_on ? "/auto" : "");
+    } catch (const std::exception&) {
+        // The check reports its own failures; the loop goes on.
+    }
+    state.AutoMode = was_on;
+}
+
+void Automation::ReloadSettings() {
+    std::string error;
+    if (!store::LoadSettings(ctx_.db, settings_, error, [this] { ctx_.host.Pump(); }))
+        Log("警告：" + error, Colour::red);
+    ctx_.state.ScheduledPlans = ",";
+}
+
+void Automation::UntickPlan(const std::string& plan_id) {
+    if (const store::RecordId id = store::ParseId(rules::TrimBlanks(plan_id)); id && TickPlan(tree_, *id, false))
+        ctx_.host.PlanTreeChanged();
+}
+
+void Automation::ShowButtons(const ButtonStates& buttons) {
+    if (buttons_shown_ && buttons == buttons_) return;
+    buttons_shown_ = true;
+    buttons_ = buttons;
+    ctx_.host.SetButtons(buttons_);
+}
+
+void Automation::Log(const std::string& text, Colour colour) { ctx_.host.WriteLog(Pane::Info, text, colour); }
+
+std::string Automation::TimeText() const { return DateTimeText(clock_.local_time()); }
+
+}  // namespace gw::engine
