@@ -41,7 +41,7 @@ constexpr const char* kHelp =
     "usage: gleanwrightd [--folder DIR] [--plans ID,ID...] [--once | --collect-list PLAN_ID |\n"
     "                    --process-article [ARTICLE_ID]]\n"
     "Runs the automation loop over the plans ticked at the last close, without windows, and\n"
-    "logs to standard output; SIGTERM or SIGINT ends it after the current step.\n"
+    "logs to standard output; SIGTERM or SIGINT stops it as the stop button does.\n"
     "  --folder DIR   the program folder holding gw.db and Gleanwright.ini (default:\n"
     "                 GLEANWRIGHT_HOME, else the folder of this program)\n"
     "  --plans ID,ID  work these plans instead of those ticked at the last close\n"
