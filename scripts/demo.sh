@@ -58,6 +58,11 @@ build/bin/gwtool match examples/list-rule.txt examples/list-page.html --all
 echo "== gwtool item examples/title-rule.txt examples/article-page.html"
 build/bin/gwtool item examples/title-rule.txt examples/article-page.html
 
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  echo "== gleanwright --folder build/demo (the desktop program; close its window to go on)"
+  build/bin/gleanwright --folder "$demo" || echo "gleanwright ended with status $?"
+fi
+
 if [ "${DEMO_KEEP:-0}" = 1 ]; then
   echo "== demo site still running at $base (Ctrl+C ends it)"
   wait "$server_pid"

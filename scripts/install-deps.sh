@@ -14,6 +14,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev microsocks tinyproxy-bin
   python3 python3-pyftpdlib
+  qt6-base-dev qt6-webengine-dev qt6-translations-l10n libgl-dev fonts-noto-cjk xvfb xauth
 )
 
 missing=()

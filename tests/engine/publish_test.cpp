@@ -227,7 +227,9 @@ TEST_F(PublishTest, PublishAnswers) {
         EXPECT_EQ(sent[0].cookie, c.login ? "sid=abc" : "") << label;
         EXPECT_EQ(sent[0].referer, "http://127.0.0.1/form.php") << label;
         EXPECT_EQ(sent[0].Fields().at("content"), "正文") << label;
-        if (!c.line.empty()) EXPECT_TRUE(HasLine(c.line)) << label;
+        if (!c.line.empty()) {
+            EXPECT_TRUE(HasLine(c.line)) << label;
+        }
     }
 }
 

@@ -1,0 +1,28 @@
+#pragma once
+// The lock settings window: sets, changes or removes the password that locks the configuration
+// windows. The password is stored as a salted hash, in base and in the settings record at once.
+#include <QDialog>
+
+#include "store/connection.h"
+#include "store/settings.h"
+
+class QLineEdit;
+
+namespace gw::ui {
+
+class Tfrm_lockreg : public QDialog {
+    Q_OBJECT
+public:
+    Tfrm_lockreg(store::Connection& db, store::Settings& settings, QWidget* parent = nullptr);
+
+    // "确定": checks the two entries and stores the password; the window stays open on a refusal.
+    void Confirm();
+
+private:
+    store::Connection& db_;
+    store::Settings& settings_;
+    QLineEdit* pwd1_;
+    QLineEdit* pwd2_;
+};
+
+}  // namespace gw::ui

@@ -1,0 +1,82 @@
+#include "ui/welcome_page.h"
+
+#include <QFile>
+#include <QTextBrowser>
+#include <QUrl>
+
+#include "store/ini_file.h"
+
+#ifdef GW_WITH_WEBENGINE
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QPointer>
+
+#include <memory>
+#endif
+
+namespace gw::ui {
+namespace {
+
+constexpr const char* kMarker = "welcome to gleanwright";
+
+QUrl LocalPage(const std::filesystem::path& folder) {
+    return QUrl::fromLocalFile(QString::fromStdString((folder / kWelcomePageName).string()));
+}
+
+QWidget* NewTextView(const std::filesystem::path& folder) {
+    auto* view = new QTextBrowser;
+    view->setObjectName("Webinfo");
+    view->setOpenExternalLinks(true);
+    const QUrl page = LocalPage(folder);
+    if (QFile::exists(page.toLocalFile())) {
+        view->setSource(page);
+    } else {
+        view->setPlainText("Welcome to Gleanwright");
+    }
+    return view;
+}
+
+#ifdef GW_WITH_WEBENGINE
+// The maker's page on the update server, or an empty address when none is configured.
+QUrl RemotePage(const std::filesystem::path& ini) {
+    QUrl url(QString::fromStdString(store::IniReadString(ini, "update", "base", "")).trimmed());
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != "http" && scheme != "https")) return {};
+    return url.resolved(QUrl("/update/welcome.html"));
+}
+
+QWidget* NewBrowserView(const std::filesystem::path& folder, const std::filesystem::path& ini) {
+    auto* view = new QWebEngineView;
+    view->setObjectName("Webinfo");
+    const QUrl local = LocalPage(folder);
+    const QUrl remote = RemotePage(ini);
+    if (remote.isEmpty()) {
+        view->setUrl(local);
+        return view;
+    }
+    auto checked = std::make_shared<bool>(false);
+    QObject::connect(view, &QWebEngineView::loadFinished, view, [view, local, checked](bool) {
+        if (*checked) return;
+        *checked = true;
+        QPointer<QWebEngineView> alive(view);
+        view->page()->runJavaScript("document.body ? document.body.innerHTML : ''",
+                                    [alive, local](const QVariant& body) {
+                                        if (alive && !body.toString().toLower().contains(kMarker))
+                                            alive->setUrl(local);
+                                    });
+    });
+    view->setUrl(remote);
+    return view;
+}
+#endif
+
+}  // namespace
+
+QWidget* NewWelcomeView(const std::filesystem::path& folder, const std::filesystem::path& ini, bool browser) {
+#ifdef GW_WITH_WEBENGINE
+    if (browser) return NewBrowserView(folder, ini);
+#endif
+    return NewTextView(folder);
+}
+
+}  // namespace gw::ui

@@ -1,0 +1,293 @@
+// The main window's handlers: the engine's buttons, the plan tree and the grid, the menus and
+// the configuration lock.
+#include <QApplication>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include <exception>
+
+#include "engine/check_plan.h"
+#include "engine/product.h"
+#include "engine/step_context.h"
+#include "engine/wait_pumping.h"
+#include "net/update_check.h"
+#include "store/ini_file.h"
+#include "store/loaders.h"
+#include "store/lock_password.h"
+#include "ui/lock_window.h"
+#include "ui/message_service.h"
+#include "ui/plan_tree.h"
+#include "ui/result_page.h"
+#include "ui/welcome_page.h"
+#include "ui/work_grid.h"
+#include "ui/work_window.h"
+
+namespace gw::ui {
+namespace {
+
+constexpr const char* kBusyRefusal = "正在执行采集，请停止后使用本项！";
+constexpr const char* kBusyUpdateRefusal = "正在执行采集，请停止采集后更新！";
+constexpr const char* kLockPrompt = "请输入锁定密码：";
+constexpr const char* kWrongPassword = "您输入的密码错误";
+constexpr const char* kLockedMessage = "软件配置窗口已经锁定";
+constexpr int kWelcomeTab = 0;
+constexpr int kLogTab = 1;
+
+}  // namespace
+
+void TFrm_work::LoadWelcome(bool browser) {
+    QWidget* view = NewWelcomeView(folder_, ini_, browser);
+    const bool showing = Pageinfo_->currentIndex() == kWelcomeTab;
+    Pageinfo_->removeTab(kWelcomeTab);
+    delete Webinfo_;
+    Webinfo_ = view;
+    Pageinfo_->insertTab(kWelcomeTab, Webinfo_, "欢迎");
+    if (showing) Pageinfo_->setCurrentIndex(kWelcomeTab);
+}
+
+void TFrm_work::BuildMenus() {
+    QMenuBar* bar = menuBar();
+    QMenu* system = bar->addMenu("系统");
+    connect(system->addAction("基本设置"), &QAction::triggered, this, [this] { OpenConfigWindow("基本设置"); });
+    connect(system->addAction("锁定设置"), &QAction::triggered, this, [this] {
+        if (EnterConfigWindow()) OpenLockSettings();
+    });
+    system->addSeparator();
+    connect(system->addAction("退出"), &QAction::triggered, this, &QWidget::close);
+    connect(bar->addAction("制订方案"), &QAction::triggered, this, [this] { OpenConfigWindow("方案设定"); });
+    connect(bar->addAction("采集配置"), &QAction::triggered, this, [this] { OpenConfigWindow("采集配置"); });
+    connect(bar->addAction("中间配置"), &QAction::triggered, this, [this] { OpenConfigWindow("中间配置"); });
+    connect(bar->addAction("发布配置"), &QAction::triggered, this, [this] { OpenConfigWindow("发布配置"); });
+    QMenu* lists = bar->addMenu("文章列表");
+    connect(lists->addAction("未发布文章"), &QAction::triggered, this, [this] { OpenConfigWindow("未发布文章"); });
+    connect(lists->addAction("已发布文章"), &QAction::triggered, this, [this] { OpenConfigWindow("已发布文章"); });
+    connect(bar->addAction("锁定"), &QAction::triggered, this, &TFrm_work::OnLockMenu);
+    QMenu* help = bar->addMenu("帮助");
+    connect(help->addAction("帮助中心"), &QAction::triggered, this, [this] { OpenHelpPage("center"); });
+    connect(help->addAction("检查更新"), &QAction::triggered, this, &TFrm_work::OnCheckUpdate);
+    connect(help->addAction("更新日志"), &QAction::triggered, this, [this] { OpenHelpPage("changelog"); });
+    connect(help->addAction("使用手册"), &QAction::triggered, this, [this] { OpenHelpPage("manual"); });
+    connect(help->addAction("访问网站"), &QAction::triggered, this, [this] { OpenHelpPage("site"); });
+    help->addSeparator();
+    connect(help->addAction("关于 GW"), &QAction::triggered, this, [this] {
+        ShowInformation(this, QString::fromUtf8(engine::kProductName) + " " + engine::kProductVersion);
+    });
+}
+
+void TFrm_work::ShowLogTabIfWelcome() {
+    if (Pageinfo_->currentIndex() == kWelcomeTab) Pageinfo_->setCurrentIndex(kLogTab);
+}
+
+void TFrm_work::OnStartClicked() {
+    ShowLogTabIfWelcome();
+    automation_->StartClicked();
+    RefreshAfterStep();
+}
+
+void TFrm_work::OnStopClicked() { automation_->StopClicked(); }
+
+void TFrm_work::OnCollectListClicked() {
+    ShowLogTabIfWelcome();
+    automation_->CollectListClicked();
+    RefreshAfterStep();
+}
+
+void TFrm_work::OnProcessArticleClicked() {
+    ShowLogTabIfWelcome();
+    automation_->ProcessArticleClicked();
+    RefreshAfterStep();
+}
+
+void TFrm_work::OnTreeItemChanged(QTreeWidgetItem* node, int) {
+    engine::PlanTree& tree = automation_->Tree();
+    const bool ticked = IsTicked(node);
+    if (!IsPlanNode(node)) {
+        const int index = CT_work_->indexOfTopLevelItem(node);
+        if (index >= 0 && index < static_cast<int>(tree.groups.size()))
+            tree.groups[static_cast<std::size_t>(index)].ticked = ticked;
+        if (ticked) node->setExpanded(true);
+        return;
+    }
+    const std::int64_t id = NodeId(node);
+    if (!ticked) {
+        engine::TickPlan(tree, id, false);
+        return;
+    }
+    if (!engine::CheckPlanRules(*this, *db_, settings_, id, true)) {
+        const QSignalBlocker quiet(CT_work_);
+        node->setCheckState(0, Qt::Unchecked);
+        engine::TickPlan(tree, id, false);
+        Pageinfo_->setCurrentIndex(kLogTab);
+        return;
+    }
+    engine::TickPlan(tree, id, true);
+    if (node == CT_work_->currentItem() && !state_.BusyFlag) {
+        state_.CurrentPlanId = std::to_string(id);
+        tree.current = state_.CurrentPlanId;
+        PaintCheckTree(CT_work_, tree);
+    }
+}
+
+void TFrm_work::OnTreeSelection(QTreeWidgetItem* node) {
+    engine::PlanTree& tree = automation_->Tree();
+    if (!IsPlanNode(node)) {
+        tree.selected = 0;
+        last_selected_plan_ = 0;
+        return;
+    }
+    const std::int64_t id = NodeId(node);
+    tree.selected = id;
+    last_selected_plan_ = id;
+    // A running step keeps the plan it began with; the selection is its preference next time.
+    if (state_.BusyFlag) return;
+    ReloadWorkGrid(std::to_string(id));
+    state_.CurrentPlanId = IsTicked(node) ? std::to_string(id) : std::string();
+    tree.current = state_.CurrentPlanId;
+    PaintCheckTree(CT_work_, tree);
+}
+
+void TFrm_work::OnTreeMenu(const QPoint& at) {
+    QTreeWidgetItem* node = CT_work_->itemAt(at);
+    if (node) CT_work_->setCurrentItem(node);
+    QMenu menu(this);
+    if (IsPlanNode(node)) {
+        connect(menu.addAction("编辑方案"), &QAction::triggered, this, [this] { OpenConfigWindow("方案设定"); });
+        menu.addSeparator();
+    }
+    connect(menu.addAction("全部选中"), &QAction::triggered, this, [this] { SetAllTicks(true); });
+    connect(menu.addAction("全部取消"), &QAction::triggered, this, [this] { SetAllTicks(false); });
+    menu.addSeparator();
+    connect(menu.addAction("展开全部"), &QAction::triggered, this, [this] {
+        CT_work_->expandAll();
+        CT_work_->scrollToTop();
+    });
+    connect(menu.addAction("折叠全部"), &QAction::triggered, this, [this] {
+        CT_work_->collapseAll();
+        CT_work_->scrollToTop();
+    });
+    menu.exec(CT_work_->viewport()->mapToGlobal(at));
+}
+
+void TFrm_work::SetAllTicks(bool ticked) {
+    // Every node goes through the tick handler, so each plan is checked as if ticked by hand.
+    const Qt::CheckState check = ticked ? Qt::Checked : Qt::Unchecked;
+    for (int g = 0; g < CT_work_->topLevelItemCount(); ++g) {
+        QTreeWidgetItem* group = CT_work_->topLevelItem(g);
+        group->setCheckState(0, check);
+        for (int p = 0; p < group->childCount(); ++p) group->child(p)->setCheckState(0, check);
+    }
+}
+
+void TFrm_work::OnGridClicked(int row, int column) {
+    if (column != kLinkColumn) return;
+    const QTableWidgetItem* cell = D_list_->item(row, column);
+    if (!cell) return;
+    const QUrl link(cell->data(Qt::UserRole).toString().trimmed());
+    if (IsBrowsableLink(link)) QDesktopServices::openUrl(link);
+}
+
+void TFrm_work::OnGridDoubleClicked(int row, int column) {
+    if (column == kLinkColumn) return;
+    const QTableWidgetItem* cell = D_list_->item(row, kRowColumn);
+    if (!cell) return;
+    ShowLogTabIfWelcome();
+    automation_->ProcessArticleClicked(cell->data(Qt::UserRole).toString().toStdString());
+    RefreshAfterStep();
+}
+
+void TFrm_work::OnResultToWeb() {
+    if (!WriteResultPage(folder_, codeview_result_->toPlainText().toStdString())) {
+        WriteLog(engine::Pane::Info, std::string("错误：无法写入") + kResultPageName, engine::Colour::red);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString((folder_ / kResultPageName).string())));
+}
+
+bool TFrm_work::Unlock() {
+    const std::optional<QString> typed = AskText(this, {}, kLockPrompt, true);
+    if (!typed) return false;
+    const std::string password = typed->toStdString();
+    switch (store::CheckLockPassword(password, settings_.lockpwd)) {
+        case store::LockCheck::wrong:
+            ShowInformation(this, kWrongPassword);
+            return false;
+        case store::LockCheck::match_legacy:
+            // The old form opened this once; from now on only the hash is kept.
+            settings_.lockpwd = store::HashLockPassword(password);
+            try {
+                db_->Execute("update base set lockpwd=:pwd", settings_.lockpwd);
+            } catch (const std::exception& error) {
+                WriteLog(engine::Pane::Info, std::string("警告：") + error.what(), engine::Colour::red);
+            }
+            break;
+        case store::LockCheck::match:
+            break;
+    }
+    locked_ = false;
+    return true;
+}
+
+bool TFrm_work::EnterConfigWindow() {
+    if (state_.DialogOpen) return false;
+    state_.DialogOpen = true;
+    if (state_.BusyFlag) {
+        ShowInformation(this, kBusyRefusal);
+        state_.DialogOpen = false;
+        return false;
+    }
+    if (locked_ && !Unlock()) {
+        state_.DialogOpen = false;
+        return false;
+    }
+    return true;
+}
+
+void TFrm_work::OpenConfigWindow(const QString& caption) {
+    if (!EnterConfigWindow()) return;
+    ShowInformation(this, "“" + caption + "”窗口在本版本中尚未提供。");
+    state_.DialogOpen = false;
+}
+
+void TFrm_work::OpenLockSettings() {
+    Tfrm_lockreg window(*db_, settings_, this);
+    window.exec();
+    state_.DialogOpen = false;
+}
+
+void TFrm_work::OnLockMenu() {
+    if (store::IsLockSet(settings_)) {
+        locked_ = true;
+        ShowInformation(this, kLockedMessage);
+        return;
+    }
+    if (EnterConfigWindow()) OpenLockSettings();
+}
+
+void TFrm_work::OnCheckUpdate() {
+    if (state_.BusyFlag) {
+        ShowInformation(this, kBusyUpdateRefusal);
+        return;
+    }
+    const bool auto_mode = state_.AutoMode;
+    state_.AutoMode = false;
+    engine::RunUpdateCheck(*ctx_, updates_, net::UpdaterFromProgram, "");
+    state_.AutoMode = auto_mode;
+}
+
+void TFrm_work::OpenHelpPage(const char* key) {
+    const QUrl page(QString::fromStdString(store::IniReadString(ini_, "help", key, "")).trimmed());
+    if (!IsBrowsableLink(page)) {
+        ShowInformation(this, QString("帮助页面的地址尚未设置（%1 [help] %2）").arg(store::kIniFileName, key));
+        return;
+    }
+    QDesktopServices::openUrl(page);
+}
+
+}  // namespace gw::ui
