@@ -15,22 +15,11 @@ rm -rf "$demo"
 mkdir -p "$demo/files"
 server_log="$PWD/build/demo-site.log"
 
-build/bin/demo-site --port 0 --files "$demo/files" >"$server_log" 2>&1 &
-server_pid=$!
-trap 'kill "$server_pid" 2>/dev/null || true' EXIT
-
-base=""
-for _ in $(seq 100); do
-  base=$(sed -n 's|^demo-site listening on \(http://127\.0\.0\.1:[0-9]*/\)$|\1|p' "$server_log")
-  [ -n "$base" ] && break
-  kill -0 "$server_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ -z "$base" ]; then
-  echo "demo-site did not start:" >&2
-  cat "$server_log" >&2
-  exit 1
-fi
+. scripts/lib/demo-site.sh
+trap 'kill "${demo_pid:-}" 2>/dev/null || true' EXIT
+start_demo_site build/bin "$demo/files" "$server_log"
+server_pid=$demo_pid
+base=$demo_base
 echo "== demo site: ${base}news/list.html (source), ${base}target/ (target)"
 
 echo "== demo-site prepare --folder build/demo --base $base"

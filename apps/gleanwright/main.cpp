@@ -19,6 +19,7 @@
 #include "platform/allocator.h"
 #include "platform/program_folder.h"
 #include "ui/message_service.h"
+#include "ui/screenshot_tour.h"
 #include "ui/start_window.h"
 #include "ui/work_window.h"
 
@@ -37,6 +38,7 @@ constexpr const char* kHelp =
 
 struct Options {
     std::optional<std::string> folder;
+    std::optional<std::string> screenshots;  // hidden: pictures for the documentation
     std::vector<std::string> arguments;  // the rest, for the automatic start and the restarter
     bool help = false;
     bool version = false;
@@ -52,6 +54,8 @@ std::optional<Options> ParseOptions(const QStringList& words) {
                 return std::nullopt;
             }
             options.folder = words[++i].toStdString();
+        } else if (word == "--screenshots" && i + 1 < words.size()) {
+            options.screenshots = words[++i].toStdString();
         } else if (word.rfind("--folder=", 0) == 0) {
             options.folder = word.substr(9);
         } else if (word == "--help" || word == "-h") {
@@ -111,6 +115,7 @@ int main(int argc, char** argv) {
         start.ShowNow();
         gw::engine::StartResult checks;
         if (!gw::engine::RunStartChecks(*folder, start, state, checks)) return kStartFailed;
+        if (options->screenshots) gw::ui::SaveScreenshot(&start, QString::fromStdString(*options->screenshots), "start");
         gw::ui::WorkOptions work_options;
         work_options.arguments = options->arguments;
         work_options.productver = checks.productver;
@@ -123,6 +128,7 @@ int main(int argc, char** argv) {
             return kStartFailed;
         }
         work->Begin();
+        if (options->screenshots) gw::ui::StartScreenshotTour(*work, QString::fromStdString(*options->screenshots));
         start.hide();
         const int status = QApplication::exec();
         const gw::engine::UpdateServices updates = work->Updates();

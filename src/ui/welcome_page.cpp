@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QUrl>
 
 #include "store/ini_file.h"
@@ -45,24 +46,34 @@ QUrl RemotePage(const std::filesystem::path& ini) {
     return url.resolved(QUrl("/update/welcome.html"));
 }
 
-QWidget* NewBrowserView(const std::filesystem::path& folder, const std::filesystem::path& ini) {
+QWidget* NewBrowserView(const std::filesystem::path& folder, const std::filesystem::path& ini,
+                        std::function<void()> first_loaded) {
     auto* view = new QWebEngineView;
     view->setObjectName("Webinfo");
     const QUrl local = LocalPage(folder);
     const QUrl remote = RemotePage(ini);
+    const auto loaded = std::make_shared<std::function<void()>>(std::move(first_loaded));
+    const auto call_once = [loaded] {
+        if (!*loaded) return;
+        const std::function<void()> call = std::move(*loaded);
+        *loaded = nullptr;
+        call();
+    };
     if (remote.isEmpty()) {
+        QObject::connect(view, &QWebEngineView::loadFinished, view, [call_once](bool) { call_once(); });
         view->setUrl(local);
         return view;
     }
     auto checked = std::make_shared<bool>(false);
-    QObject::connect(view, &QWebEngineView::loadFinished, view, [view, local, checked](bool) {
+    QObject::connect(view, &QWebEngineView::loadFinished, view, [view, local, checked, call_once](bool) {
         if (*checked) return;
         *checked = true;
         QPointer<QWebEngineView> alive(view);
         view->page()->runJavaScript("document.body ? document.body.innerHTML : ''",
-                                    [alive, local](const QVariant& body) {
+                                    [alive, local, call_once](const QVariant& body) {
                                         if (alive && !body.toString().toLower().contains(kMarker))
                                             alive->setUrl(local);
+                                        call_once();
                                     });
     });
     view->setUrl(remote);
@@ -72,9 +83,12 @@ QWidget* NewBrowserView(const std::filesystem::path& folder, const std::filesyst
 
 }  // namespace
 
-QWidget* NewWelcomeView(const std::filesystem::path& folder, const std::filesystem::path& ini, bool browser) {
+QWidget* NewWelcomeView(const std::filesystem::path& folder, const std::filesystem::path& ini, bool browser,
+                        std::function<void()> first_loaded) {
 #ifdef GW_WITH_WEBENGINE
-    if (browser) return NewBrowserView(folder, ini);
+    if (browser) return NewBrowserView(folder, ini, std::move(first_loaded));
+#else
+    if (browser && first_loaded) QTimer::singleShot(0, std::move(first_loaded));
 #endif
     return NewTextView(folder);
 }

@@ -12,6 +12,8 @@
 #include <QUrl>
 
 #include <exception>
+#include <optional>
+#include <vector>
 
 #include "engine/check_plan.h"
 #include "engine/product.h"
@@ -19,8 +21,10 @@
 #include "engine/wait_pumping.h"
 #include "net/update_check.h"
 #include "store/ini_file.h"
+#include "store/item_groups.h"
 #include "store/loaders.h"
 #include "store/lock_password.h"
+#include "ui/item_editor_frame.h"
 #include "ui/lock_window.h"
 #include "ui/message_service.h"
 #include "ui/plan_tree.h"
@@ -43,7 +47,15 @@ constexpr int kLogTab = 1;
 }  // namespace
 
 void TFrm_work::LoadWelcome(bool browser) {
-    QWidget* view = NewWelcomeView(folder_, ini_, browser);
+    // Once per process, after the first welcome page: the update check of the start, with the loop
+    // switched off while it runs.
+    QWidget* view = NewWelcomeView(folder_, ini_, browser, [this] {
+        if (state_.BusyFlag) return;
+        const bool auto_mode = state_.AutoMode;
+        state_.AutoMode = false;
+        engine::RunUpdateCheck(*ctx_, updates_, net::UpdaterFromProgram, "");
+        state_.AutoMode = auto_mode;
+    });
     const bool showing = Pageinfo_->currentIndex() == kWelcomeTab;
     Pageinfo_->removeTab(kWelcomeTab);
     delete Webinfo_;
@@ -251,7 +263,35 @@ bool TFrm_work::EnterConfigWindow() {
 
 void TFrm_work::OpenConfigWindow(const QString& caption) {
     if (!EnterConfigWindow()) return;
-    ShowInformation(this, "“" + caption + "”窗口在本版本中尚未提供。");
+    const std::optional<store::ItemKind> kind = caption == "方案设定" ? store::ItemKind::plan
+                                                : caption == "采集配置" ? store::ItemKind::cj
+                                                : caption == "中间配置" ? store::ItemKind::key
+                                                : caption == "发布配置" ? std::optional(store::ItemKind::post)
+                                                                        : std::nullopt;
+    if (!kind) {
+        ShowInformation(this, "“" + caption + "”窗口在本版本中尚未提供。");
+        state_.DialogOpen = false;
+        return;
+    }
+    OpenItemEditor(this, *db_, *kind);
+    // The closing of the program stores the editors' last items with the ticks: keep them current.
+    const int remembered = static_cast<int>(store::RememberedItem(*db_, *kind));
+    switch (*kind) {
+        case store::ItemKind::plan: settings_.recplan = remembered; break;
+        case store::ItemKind::cj: settings_.reccj = remembered; break;
+        case store::ItemKind::key: settings_.recmg = remembered; break;
+        case store::ItemKind::post: settings_.recpost = remembered; break;
+    }
+    if (*kind == store::ItemKind::plan) {
+        // Plans may have been added, renamed or deleted: rebuild the tree, keeping the ticks.
+        const std::vector<std::int64_t> ticked = engine::TickedPlans(automation_->Tree());
+        engine::PlanTree tree = engine::LoadPlanTree(*db_);
+        for (const std::int64_t id : ticked) engine::TickPlan(tree, id, true);
+        tree.current = state_.CurrentPlanId;
+        automation_->Tree() = std::move(tree);
+        LoadCheckTree(CT_work_, automation_->Tree());
+    }
+    ReloadWorkGrid(state_.CurrentPlanId);
     state_.DialogOpen = false;
 }
 

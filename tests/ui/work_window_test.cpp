@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QDesktopServices>
 #include <QUrl>
 #include <QLineEdit>
@@ -258,7 +260,7 @@ TEST_F(WorkWindowTest, LockedWindowsAskForThePassword) {
     ASSERT_TRUE(window->ConfigurationLocked());
 
     typed = {"wrong"};
-    Action(*window, "采集配置")->trigger();
+    Action(*window, "未发布文章")->trigger();
     EXPECT_EQ(messages, (std::vector<std::string>{"请输入锁定密码：", "您输入的密码错误"}));
     EXPECT_TRUE(window->ConfigurationLocked());
     EXPECT_FALSE(state.DialogOpen);
@@ -266,7 +268,7 @@ TEST_F(WorkWindowTest, LockedWindowsAskForThePassword) {
     // The old stored form opens once and is replaced by a hash.
     messages.clear();
     typed = {"abc123"};
-    Action(*window, "采集配置")->trigger();
+    Action(*window, "未发布文章")->trigger();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_FALSE(window->ConfigurationLocked());
     const std::string stored = Value("select lockpwd from base");
@@ -275,16 +277,42 @@ TEST_F(WorkWindowTest, LockedWindowsAskForThePassword) {
 
     // Unlocked: no prompt until "锁定" locks again.
     messages.clear();
-    Action(*window, "中间配置")->trigger();
+    Action(*window, "已发布文章")->trigger();
     EXPECT_EQ(messages.size(), 1u);
     Action(*window, "锁定")->trigger();
     EXPECT_TRUE(Said("软件配置窗口已经锁定"));
     EXPECT_TRUE(window->ConfigurationLocked());
     messages.clear();
     typed = {"abc123"};
-    Action(*window, "发布配置")->trigger();
+    Action(*window, "未发布文章")->trigger();
     EXPECT_EQ(messages.front(), "请输入锁定密码：");
     EXPECT_FALSE(window->ConfigurationLocked());
+}
+
+// The four configuration items open the editor frame of their kind; what it last showed is kept
+// for the closing of the program.
+TEST_F(WorkWindowTest, ConfigurationItemsOpenTheEditorFrame) {
+    auto window = Open();
+    const struct {
+        const char* item;
+        const char* window_name;
+    } cases[] = {{"制订方案", "TFrm_plan"}, {"采集配置", "TFrm_pz_cj"}, {"中间配置", "TFrm_pz_mg"}, {"发布配置", "TFrm_pz_post"}};
+    for (const auto& c : cases) {
+        QString opened;
+        QTimer::singleShot(0, [&opened] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                opened = modal->objectName();
+                modal->close();
+            }
+        });
+        Action(*window, c.item)->trigger();
+        EXPECT_EQ(opened.toStdString(), c.window_name) << c.item;
+        EXPECT_FALSE(state.DialogOpen) << c.item;
+    }
+    db->Execute("update base set recplan=2");
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    Action(*window, "制订方案")->trigger();
+    EXPECT_EQ(window->CurrentSettings().recplan, 2);
 }
 
 TEST_F(WorkWindowTest, ReopeningRestoresPlacementAndTicks) {

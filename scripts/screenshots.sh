@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Pictures of the desktop program for the documentation, in build/screenshots/: the start window,
+# the main window with each pane after a list step and after an article step, and the editors.
+# A demo folder is prepared against demo-site on 127.0.0.1; the program runs on a virtual display
+# and drives itself (hidden option --screenshots). GW_BUILD_DIR picks another build folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build="${GW_BUILD_DIR:-build}"
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$build" --target gleanwright demo-site
+
+out="$(cd "$build" && pwd)/screenshots"
+work=$(mktemp -d)
+server_log="$work/demo-site.log"
+cleanup() {
+  [ -n "${demo_pid:-}" ] && kill "$demo_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkdir -p "$work/files"
+. scripts/lib/demo-site.sh
+start_demo_site "$build/bin" "$work/files" "$server_log"
+base=$demo_base
+"$build/bin/demo-site" prepare --folder "$work/demo" --base "$base" >/dev/null
+
+rm -rf "$out"
+mkdir -p "$out"
+run=("$build/bin/gleanwright" --folder "$work/demo" --screenshots "$out")
+if command -v xvfb-run >/dev/null; then
+  timeout 300 xvfb-run -a -s "-screen 0 1280x900x24" "${run[@]}"
+else
+  echo "xvfb-run is missing (package xvfb)" >&2
+  exit 1
+fi
+echo "== $(ls "$out" | wc -l) pictures in $out"

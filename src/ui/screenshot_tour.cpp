@@ -1,0 +1,131 @@
+#include "ui/screenshot_tour.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "store/item_groups.h"
+#include "ui/item_editor_frame.h"
+#include "ui/item_tree.h"
+#include "ui/work_window.h"
+
+namespace gw::ui {
+namespace {
+
+// Time for layouts and late painting to settle between two pictures.
+constexpr int kSettleMs = 300;
+
+void Settle() {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+// The pane's control name, or that of the first named control on it.
+QString PaneName(QTabWidget* tabs, int index) {
+    QWidget* page = tabs->widget(index);
+    QString name = page->objectName();
+    for (QWidget* inner : page->findChildren<QWidget*>()) {
+        if (!name.isEmpty()) break;
+        name = inner->objectName();
+    }
+    return QString::number(index) + "-" + (name.isEmpty() ? QStringLiteral("pane") : name);
+}
+
+void SavePanes(TFrm_work& work, const QString& dir, const QString& prefix) {
+    auto* tabs = work.findChild<QTabWidget*>("Pageinfo");
+    if (!tabs) return;
+    const int shown = tabs->currentIndex();
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        Settle();
+        SaveScreenshot(&work, dir, prefix + "-" + PaneName(tabs, i));
+    }
+    tabs->setCurrentIndex(shown);
+}
+
+// Ticks and selects the first plan, so that the manual buttons work on it.
+void ChooseFirstPlan(TFrm_work& work) {
+    auto* tree = work.findChild<QTreeWidget*>("CT_work");
+    if (!tree || tree->topLevelItemCount() == 0 || tree->topLevelItem(0)->childCount() == 0) return;
+    QTreeWidgetItem* plan = tree->topLevelItem(0)->child(0);
+    tree->expandAll();
+    plan->setCheckState(0, Qt::Checked);
+    tree->setCurrentItem(plan);
+}
+
+void Click(TFrm_work& work, const char* name) {
+    if (auto* button = work.findChild<QPushButton*>(name)) button->click();
+}
+
+void SaveEditors(TFrm_work& work, const QString& dir) {
+    const struct {
+        store::ItemKind kind;
+        const char* name;
+    } kinds[] = {{store::ItemKind::plan, "editor-plan"},
+                 {store::ItemKind::cj, "editor-cj"},
+                 {store::ItemKind::key, "editor-key"},
+                 {store::ItemKind::post, "editor-post"}};
+    for (const auto& kind : kinds) {
+        // Shown without its modal loop and dropped without its closing steps: the tour changes nothing.
+        ItemEditorFrame frame(work.Database(), kind.kind, &work);
+        if (!frame.Load()) continue;
+        frame.Tree()->expandAll();
+        frame.show();
+        Settle();
+        SaveScreenshot(&frame, dir, kind.name);
+    }
+}
+
+}  // namespace
+
+bool SaveScreenshot(QWidget* widget, const QString& dir, const QString& name) {
+    QDir().mkpath(dir);
+    const QString file = QDir(dir).filePath(name + ".png");
+    if (!widget->grab().save(file, "PNG")) {
+        std::fprintf(stderr, "screenshot not saved: %s\n", file.toLocal8Bit().constData());
+        return false;
+    }
+    std::printf("%s\n", file.toLocal8Bit().constData());
+    std::fflush(stdout);
+    return true;
+}
+
+void StartScreenshotTour(TFrm_work& work, const QString& dir) {
+    QPointer<TFrm_work> window(&work);
+    // Each stage runs after the previous one has returned; a step pumps events while it works.
+    auto stages = std::make_shared<std::vector<std::function<void()>>>();
+    stages->push_back([window, dir] { SaveScreenshot(window, dir, "main"); });
+    stages->push_back([window, dir] {
+        ChooseFirstPlan(*window);
+        Click(*window, "Btn_dol");
+        SavePanes(*window, dir, "list");
+    });
+    stages->push_back([window, dir] {
+        Click(*window, "btn_dof");
+        SavePanes(*window, dir, "article");
+    });
+    stages->push_back([window, dir] { SaveEditors(*window, dir); });
+    stages->push_back([window] { window->close(); });
+    auto next = std::make_shared<std::function<void(std::size_t)>>();
+    // The pending timer holds the chain; the chain itself only looks at it.
+    *next = [window, stages, chain = std::weak_ptr(next)](std::size_t index) {
+        if (!window || index == stages->size()) {
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            return;
+        }
+        (*stages)[index]();
+        if (auto self = chain.lock()) QTimer::singleShot(kSettleMs, qApp, [self, index] { (*self)(index + 1); });
+    };
+    QTimer::singleShot(kSettleMs, qApp, [next] { (*next)(0); });
+}
+
+}  // namespace gw::ui

@@ -1,0 +1,19 @@
+#pragma once
+// A developer's tour for the documentation: it drives the main window through a list step and an
+// article step by its own buttons, saves a picture of every pane and of the editors, then closes
+// the program. Started by the hidden option --screenshots DIR.
+#include <QString>
+
+class QWidget;
+
+namespace gw::ui {
+
+class TFrm_work;
+
+// Saves what the widget shows as DIR/name.png; false, with a line on stderr, when it cannot.
+bool SaveScreenshot(QWidget* widget, const QString& dir, const QString& name);
+
+// Begins the tour once the event loop runs; the program quits at its end.
+void StartScreenshotTour(TFrm_work& work, const QString& dir);
+
+}  // namespace gw::ui
