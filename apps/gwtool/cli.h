@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "rules/json_string.h"
+
 namespace gwtool {
 
 enum ExitCode { kOk = 0, kUsage = 1, kUnreadable = 2, kFailed = 3 };
@@ -33,8 +35,7 @@ std::optional<std::string> ReadInput(const std::string& path);
 // Prints "gwtool: <text>" on standard error and returns the code.
 int Fail(int code, const std::string& text);
 
-// Text as a JSON string literal.
-std::string JsonString(const std::string& text);
+using gw::rules::JsonString;
 
 int RunMatch(const Args& args);
 int RunItem(const Args& args);

@@ -4,12 +4,11 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <cctype>
 #include <memory>
 #include <string>
 
-#include "platform/codepage.h"
 #include "support/child_process.h"
+#include "support/gbk_form.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 
@@ -18,19 +17,7 @@ namespace {
 using gwtest::ChildProcess;
 using gwtest::RunProgram;
 
-// As a form post sends a value: GBK bytes, every byte outside [A-Za-z0-9] percent-encoded.
-std::string GbkFormValue(const std::string& utf8) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (const unsigned char c : gw::platform::FromUtf8(utf8, "GBK")) {
-        if (std::isalnum(c)) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out += {'%', hex[c >> 4], hex[c & 15]};
-        }
-    }
-    return out;
-}
+using gwtest::GbkFormValue;
 
 class DemoSite : public ::testing::Test {
 protected:

@@ -5,14 +5,13 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <cctype>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "net/ftp_peer.h"
-#include "platform/codepage.h"
 #include "support/child_process.h"
+#include "support/gbk_form.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 
@@ -20,19 +19,7 @@ namespace {
 
 using gwtest::RunProgram;
 
-// A form value as the interface file receives it: GBK bytes, all but letters and digits escaped.
-std::string GbkFormValue(const std::string& utf8) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (const unsigned char c : gw::platform::FromUtf8(utf8, "GBK")) {
-        if (std::isalnum(c)) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out += {'%', hex[c >> 4], hex[c & 15]};
-        }
-    }
-    return out;
-}
+using gwtest::GbkFormValue;
 
 std::size_t Count(const std::string& text, const std::string& piece) {
     std::size_t n = 0;

@@ -1,12 +1,14 @@
 #include "target_site.h"
 
-#include <cstdio>
 #include <ctime>
 #include <string>
 
 #include "platform/codepage.h"
+#include "rules/json_string.h"
 
 namespace demo {
+using gw::rules::JsonString;
+
 namespace {
 
 int HexValue(char c) {
@@ -48,28 +50,6 @@ std::string HtmlEscape(const std::string& text) {
         }
     }
     return out;
-}
-
-std::string JsonString(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                    out += escaped;
-                } else {
-                    out.push_back(c);
-                }
-        }
-    }
-    return out + "\"";
 }
 
 std::string LocalTime() {
