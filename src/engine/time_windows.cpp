@@ -53,7 +53,7 @@ void AddScheduled(std::string& scheduled, const std::string& id) {
 void RemoveScheduled(std::string& scheduled, const std::string& id) {
     const std::string marked = "," + id + ",";
     for (auto at = scheduled.find(marked); at != std::string::npos; at = scheduled.find(marked))
-        scheduled.replace(at, marked.size(), ",");
+        scheduled.erase(at, marked.size() - 1);  // ",id," becomes ","
 }
 
 }  // namespace gw::engine
