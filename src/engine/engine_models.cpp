@@ -2,7 +2,6 @@
 
 #include <map>
 
-
 namespace gw::engine {
 
 PlanTree LoadPlanTree(store::Connection& db) {
@@ -10,7 +9,7 @@ PlanTree LoadPlanTree(store::Connection& db) {
     std::map<std::int64_t, std::size_t> index;
     SQLite::Statement query = db.Query(
         "select p.id, p.name, coalesce(p.g_id, 0), coalesce(g.g_name, '') from plan p left join glist g on g.g_id = p.g_id "
-        "order by coalesce(g.g_name, ''), coalesce(p.g_id, 0), p.name collate nocase");
+        "order by coalesce(p.g_id, 0), p.name collate nocase");
     while (query.executeStep()) {
         const std::int64_t group_id = query.getColumn(2).getInt64();
         auto [it, added] = index.emplace(group_id, tree.groups.size());

@@ -9,13 +9,14 @@
 namespace gw::engine {
 namespace {
 
-TEST(EngineModelsTest, PlanTreeGroupsPlansByNameAndKeepsTicks) {
+TEST(EngineModelsTest, PlanTreeHasGroupsInIdOrderPlansByNameAndKeepsTicks) {
     gwtest::TempFolder folder;
     std::string error;
     ASSERT_TRUE(store::CreateDatabase(folder.path(), error)) << error;
     store::Connection db(folder.path());
-    db.Execute("insert into glist (g_id, g_name, g_type) values (5, ?, 'plan'), (6, ?, 'plan'), (7, ?, 'plan')", "乙组",
-               "甲组", "空组");
+    db.Execute("insert into glist (g_id, g_name, g_type) values (5, ?, 'plan'), (6, ?, 'plan'), (7, ?, 'plan')", "甲组",
+               "乙组", "空组");
+    // Ids order the groups: 甲组 (5) comes first although 乙组 sorts before it by name.
     db.Execute("insert into plan (id, name, g_id) values (1, 'b', 5), (2, 'a', 5), (3, 'c', 6)");
     PlanTree tree = LoadPlanTree(db);
     ASSERT_EQ(tree.groups.size(), 2u);
@@ -24,7 +25,7 @@ TEST(EngineModelsTest, PlanTreeGroupsPlansByNameAndKeepsTicks) {
         shape += group.name + ":";
         for (const auto& plan : group.plans) shape += plan.name + std::to_string(plan.id) + " ";
     }
-    EXPECT_EQ(shape, "乙组:a2 b1 甲组:c3 ");
+    EXPECT_EQ(shape, "甲组:a2 b1 乙组:c3 ");
     EXPECT_TRUE(TickPlan(tree, 3, true));
     EXPECT_TRUE(TickPlan(tree, 2, true));
     EXPECT_FALSE(TickPlan(tree, 9, true));
