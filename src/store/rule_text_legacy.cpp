@@ -26,14 +26,6 @@ using rule_text::SectionState;
 using rules::TrimBlanks;
 
 constexpr const char* kContentItem = "正文";
-// A publish rule that holds only the reply parameter was not converted yet.
-constexpr const char* kReplyOnly = "<@gwreply@><[gwreply]><@/gwreply@>";
-
-std::string Block(std::string_view key, std::string_view content) {
-    return "<@" + std::string(key) + "@>" + std::string(content) + "<@/" + std::string(key) + "@>";
-}
-
-std::string DataTag(std::string_view item) { return "<[" + std::string(item) + "]>"; }
 
 // The version of the text: what follows "# 版本号：" up to the next "#", trimmed.
 std::string TextVersion(std::string_view text) {
@@ -66,37 +58,17 @@ std::string ConvertPublishText(std::string text) {
     const auto v = Values<4>(text, {"paralist", "para1", "replyfield", "paralistvalue"});
     if (!v) return text;
     const auto& [paralist, para1, replyfield, paralistvalue] = *v;
-    const std::string old = TrimBlanks(paralistvalue);
-    if (old.find("<[") != std::string::npos && old != kReplyOnly) return text;
-
-    std::string names, values;
-    for (const std::string& line : ColumnLines(TrimBlanks(paralist))) {
-        const std::size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        const std::string item = TrimBlanks(line.substr(0, eq));
-        const std::string parameter = TrimBlanks(line.substr(eq + 1));
-        if (item.empty() || parameter.empty()) continue;
-        names += parameter + "\r\n";
-        values += Block(parameter, DataTag(item));
-    }
-    for (const std::string& line : ColumnLines(TrimBlanks(para1))) {
-        const std::size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        const std::string parameter = TrimBlanks(line.substr(0, eq));
-        if (parameter.empty()) continue;
-        names += parameter + "\r\n";
-        values += Block(parameter, line.substr(eq + 1));
-    }
+    std::optional<ConvertedPublishParams> params = ConvertOldPublishParams(paralist, para1, paralistvalue);
+    if (!params) return text;
     if (replyfield == kContentItem) {
         text = ReplaceSection(text, "replyfield", "[replyfield][/replyfield]");
     } else if (!replyfield.empty()) {
-        names += "gwreply";
-        values += Block("gwreply", DataTag(TrimBlanks(replyfield)));
-        text = ReplaceSection(text, "replyfield", rule_text::EncodeSection("replyfield", "gwreply"));
+        AddReplyParameter(*params, replyfield);
+        text = ReplaceSection(text, "replyfield", rule_text::EncodeSection("replyfield", kOldReplyParameter));
     }
-    text = ReplaceSection(text, "paralist", rule_text::EncodeSection("paralist", TrimBlanks(names)));
+    text = ReplaceSection(text, "paralist", rule_text::EncodeSection("paralist", TrimBlanks(params->names)));
     while (DecodeSection(text, "paralistvalue").state != SectionState::Absent) text = RemoveSection(text, "paralistvalue");
-    return AppendSection(text, "paralistvalue", values);
+    return AppendSection(text, "paralistvalue", params->values);
 }
 
 
@@ -113,7 +85,7 @@ std::string ConvertCollectionText(std::string text) {
     if (subpageflag != "0") {
         const std::string value = ContentFlagsWithPaging(rules::ExtractBlock(kContentItem, userparaflag));
         const std::string flags =
-            rules::RegexReplace(userparaflag, "<@正文@>[\\s\\S]*?<@/正文@>", Block(kContentItem, value), false, true);
+            rules::RegexReplace(userparaflag, "<@正文@>[\\s\\S]*?<@/正文@>", OldFormBlock(kContentItem, value), false, true);
         if (!flags.empty()) text = AppendSection(RemoveSection(text, "userparaflag"), "userparaflag", flags);
     }
     return text;

@@ -25,15 +25,7 @@ using rules::TrimBlanks;
 
 constexpr const char* kVersion24Message = "2.4版数据升级失败，请重试!";
 constexpr const char* kAutomaticListsMessage = "2.4.19版数据升级失败，请重试!";
-// A publish rule that holds only the reply parameter was not converted yet.
-constexpr const char* kReplyOnly = "<@gwreply@><[gwreply]><@/gwreply@>";
 constexpr const char* kContentItem = "正文";
-
-std::string Block(std::string_view key, std::string_view content) {
-    return "<@" + std::string(key) + "@>" + std::string(content) + "<@/" + std::string(key) + "@>";
-}
-
-std::string DataTag(std::string_view item) { return "<[" + std::string(item) + "]>"; }
 
 rules::MatchHooks Warnings(const Run& run) {
     rules::MatchHooks hooks;
@@ -74,39 +66,16 @@ struct PublishRule {
 // Before 2.4.5 paralist held lines "item=parameter" and para1 lines "parameter=value"; now
 // paralist names the parameters and paralistvalue holds one value template per parameter.
 void ConvertPublishRule(Run& run, const PublishRule& rule) {
-    const std::string old = TrimBlanks(rule.paralistvalue);
-    if (old.find("<[") != std::string::npos && old != kReplyOnly) return;
-
-    std::string names, values;
-    for (const std::string& line : ColumnLines(TrimBlanks(rule.paralist))) {
-        const std::size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        const std::string item = TrimBlanks(line.substr(0, eq));
-        const std::string parameter = TrimBlanks(line.substr(eq + 1));
-        if (item.empty() || parameter.empty()) continue;
-        names += parameter + "\r\n";
-        values += Block(parameter, DataTag(item));
+    std::optional<ConvertedPublishParams> params =
+        ConvertOldPublishParams(rule.paralist, rule.para1, rule.paralistvalue);
+    if (!params) return;
+    std::string replyfield;
+    if (rule.replyfield != kContentItem && TrimBlanks(rule.paralistvalue) != kOldReplyOnly && !rule.replyfield.empty()) {
+        AddReplyParameter(*params, rule.replyfield);
+        replyfield = kOldReplyParameter;
     }
-    for (const std::string& line : ColumnLines(TrimBlanks(rule.para1))) {
-        const std::size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        const std::string parameter = TrimBlanks(line.substr(0, eq));
-        if (parameter.empty()) continue;
-        names += parameter + "\r\n";
-        values += Block(parameter, line.substr(eq + 1));
-    }
-    std::string replyfield = rule.replyfield;
-    if (rule.replyfield != kContentItem && old != kReplyOnly) {
-        if (!rule.replyfield.empty()) {
-            names += "gwreply";
-            values += Block("gwreply", DataTag(TrimBlanks(rule.replyfield)));
-            replyfield = "gwreply";
-        }
-    } else {
-        replyfield.clear();
-    }
-    run.db.Execute("update rule_post set paralist=?, paralistvalue=?, replyfield=? where id=?", TrimBlanks(names),
-                   values, replyfield, rule.id);
+    run.db.Execute("update rule_post set paralist=?, paralistvalue=?, replyfield=? where id=?", TrimBlanks(params->names),
+                   params->values, replyfield, rule.id);
 }
 
 struct CollectionRule {
@@ -123,7 +92,7 @@ void ConvertCollectionRule(Run& run, const CollectionRule& rule) {
     std::string flags;
     if (rule.subpageflag != "0") {
         const std::string value = ContentFlagsWithPaging(rules::ExtractBlock(kContentItem, rule.userparaflag));
-        flags = rules::RegexReplace(rule.userparaflag, "<@正文@>[\\s\\S]*?<@/正文@>", Block(kContentItem, value), false,
+        flags = rules::RegexReplace(rule.userparaflag, "<@正文@>[\\s\\S]*?<@/正文@>", OldFormBlock(kContentItem, value), false,
                                     true, warnings);
     }
     if (!page.empty()) run.db.Execute("update rule_c set spfrompage=? where id=?", page, rule.id);
