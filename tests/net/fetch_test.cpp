@@ -1,5 +1,4 @@
 // Pages, posts and the mixed mode against a server in the test process.
-#include <zlib.h>
 
 #include <atomic>
 
@@ -8,6 +7,7 @@
 #include "net/page_text.h"
 #include "rules/url_encoding.h"
 #include "net_fixture.h"
+#include "support/gzip.h"
 
 namespace {
 
@@ -18,19 +18,7 @@ using gw::net::PostForm;
 using gw::net::RequestSwitches;
 using gwtest::HasLine;
 
-std::string Gzip(const std::string& text) {
-    z_stream s{};
-    deflateInit2(&s, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&s, text.size()) + 32, '\0');
-    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    s.avail_in = static_cast<uInt>(text.size());
-    s.next_out = reinterpret_cast<Bytef*>(out.data());
-    s.avail_out = static_cast<uInt>(out.size());
-    deflate(&s, Z_FINISH);
-    out.resize(s.total_out);
-    deflateEnd(&s);
-    return out;
-}
+using gwtest::Gzip;
 
 class FetchTest : public ::testing::Test, public gwtest::NetFlags {
 protected:

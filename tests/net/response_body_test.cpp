@@ -1,33 +1,22 @@
 #include "net/response_body.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
+
+#include "support/gzip.h"
 
 namespace {
 
-std::string GzipMember(const std::string& text) {
-    z_stream s{};
-    deflateInit2(&s, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&s, text.size()) + 32, '\0');
-    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    s.avail_in = static_cast<uInt>(text.size());
-    s.next_out = reinterpret_cast<Bytef*>(out.data());
-    s.avail_out = static_cast<uInt>(out.size());
-    deflate(&s, Z_FINISH);
-    out.resize(s.total_out);
-    deflateEnd(&s);
-    return out;
-}
+using gwtest::Gzip;
 
 TEST(DecodeResponseBody, GzipOnlyWhenLabelledWholeAndMagic) {
-    const std::string zipped = GzipMember("hello ");
+    const std::string zipped = Gzip("hello ");
     std::string truncated = zipped.substr(0, zipped.size() - 6);
     struct Case {
         std::string body, encoding, out;
     } cases[] = {
         {zipped, "gzip", "hello "},
         {zipped, "x-gzip, identity", "hello "},
-        {zipped + GzipMember("world"), "gzip", "hello world"},  // two members
+        {zipped + Gzip("world"), "gzip", "hello world"},  // two members
         {truncated, "gzip", [&] { std::string t = truncated; std::erase(t, '\0'); return t; }()},
         {std::string("\x1F\x8B\0junk", 7), "gzip", "\x1F\x8Bjunk"},
         {"plain\xC2\xA0text", "gzip", "plain\xC2\xA0text"},
