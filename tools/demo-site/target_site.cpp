@@ -1,10 +1,10 @@
 #include "target_site.h"
 
-#include <ctime>
 #include <string>
 
 #include "platform/codepage.h"
 #include "rules/json_string.h"
+#include "store/connection.h"
 
 namespace demo {
 using gw::rules::JsonString;
@@ -52,15 +52,6 @@ std::string HtmlEscape(const std::string& text) {
     return out;
 }
 
-std::string LocalTime() {
-    const std::time_t now = std::time(nullptr);
-    std::tm parts{};
-    localtime_r(&now, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
-    return text;
-}
-
 }  // namespace
 
 std::string ReceivedArticle::Param(const std::string& name) const {
@@ -93,7 +84,7 @@ std::string TargetSite::Answer(const httplib::Request& request) {
     const std::size_t question = request.target.find('?');
     const std::string query = question == std::string::npos ? "" : request.target.substr(question + 1);
     ReceivedArticle article;
-    article.time = LocalTime();
+    article.time = gw::store::Now();
     article.params = DecodeForm(query);
     if (request.method == "POST") {
         for (auto& param : DecodeForm(request.body)) article.params.push_back(std::move(param));
