@@ -1,6 +1,7 @@
 #pragma once
 // The global settings: the one base row, plus the values derived from it and from table plan.
 #include "store/connection.h"
+#include "store/limit_settings.h"
 
 #include <functional>
 #include <string>
@@ -38,6 +39,9 @@ struct Settings {
     bool istrimrule = false;
     std::string acceptlan;
 
+    // Sections limits and tls of Gleanwright.ini beside the database.
+    LimitSettings limits;
+
     // Ids of the plans with a time window, ",3,12," style ("," when none).
     std::string TimedPlanIds;
     // Plans switched on by their time window, same form; the scheduler fills it.
@@ -47,7 +51,8 @@ struct Settings {
 // Reads the first base row into settings, then rebuilds TimedPlanIds, calling pump (when given)
 // after each plan row. Without a base row the base values stay as they were. A failure to read
 // base gives false with the database's text in error and leaves settings untouched; a failure to
-// read table plan leaves TimedPlanIds ",".
+// read table plan leaves TimedPlanIds ",". The limits are read from Gleanwright.ini in the folder
+// of the database file (an in-memory database keeps the defaults).
 bool LoadSettings(Connection& db, Settings& settings, std::string& error,
                   const std::function<void()>& pump = {});
 

@@ -1,5 +1,6 @@
 #include "store/settings.h"
 
+#include "store/ini_file.h"
 #include "store/schema.h"
 #include "support/temp_folder.h"
 
@@ -163,6 +164,44 @@ TEST_F(SettingsTest, UnreadableBaseTableLeavesSettingsUntouched) {
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(s.delaytime, 42);
     EXPECT_EQ(s.TimedPlanIds, ",1,");
+}
+
+}  // namespace
+}  // namespace gw::store
+
+namespace gw::store {
+namespace {
+
+// The limits come from Gleanwright.ini beside gw.db; what is missing or not a positive number
+// keeps its default.
+TEST_F(SettingsTest, LimitsAndCertificateExceptionsFromTheIni) {
+    const LimitSettings defaults;
+    Settings s = Load();
+    EXPECT_EQ(s.limits.page_bytes, 32LL << 20);
+    EXPECT_EQ(s.limits.inflated_bytes, 32LL << 20);
+    EXPECT_EQ(s.limits.file_bytes, defaults.file_bytes);
+    EXPECT_TRUE(s.limits.insecure_hosts.empty());
+
+    folder.Write(kIniFileName,
+                 "[limits]\npage_bytes=1048576\ninflated_bytes=-5\nfile_bytes=5000000000\npage_seconds=abc\n"
+                 "file_seconds=0\nslow_bytes_per_second=10\nslow_seconds=3\npicture_width=800\n"
+                 "picture_pixels=640000\npicture_memory_bytes=1048576\npicture_seconds=2\n"
+                 "[TLS]\nInsecure_Hosts=Old.Example.org, intranet ;legacy.example.net\nca_file= /etc/x/ca.pem \n");
+    s = Load();
+    EXPECT_EQ(s.limits.page_bytes, 1048576);
+    EXPECT_EQ(s.limits.inflated_bytes, defaults.inflated_bytes);
+    EXPECT_EQ(s.limits.file_bytes, 5000000000LL);  // beyond 32 bits
+    EXPECT_EQ(s.limits.page_seconds, defaults.page_seconds);
+    EXPECT_EQ(s.limits.file_seconds, defaults.file_seconds);
+    EXPECT_EQ(s.limits.slow_bytes_per_second, 10);
+    EXPECT_EQ(s.limits.slow_seconds, 3);
+    EXPECT_EQ(s.limits.picture_width, 800);
+    EXPECT_EQ(s.limits.picture_height, defaults.picture_height);
+    EXPECT_EQ(s.limits.picture_pixels, 640000);
+    EXPECT_EQ(s.limits.picture_memory_bytes, 1048576);
+    EXPECT_EQ(s.limits.picture_seconds, 2);
+    EXPECT_EQ(s.limits.insecure_hosts, (std::vector<std::string>{"old.example.org", "intranet", "legacy.example.net"}));
+    EXPECT_EQ(s.limits.ca_file, "/etc/x/ca.pem");
 }
 
 }  // namespace
