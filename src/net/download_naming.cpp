@@ -1,7 +1,6 @@
 #include "net/download_naming.h"
 
 #include <array>
-#include <regex>
 #include <utility>
 
 #include "rules/text.h"
@@ -9,12 +8,68 @@
 namespace gw::net {
 namespace {
 
-// One found group of the first match of pattern (ECMAScript, case-insensitive) in text.
-std::string FirstGroup(std::string_view text, const char* pattern) {
-    const std::regex re(pattern, std::regex::ECMAScript | std::regex::icase);
-    std::match_results<std::string_view::const_iterator> m;
-    if (std::regex_search(text.begin(), text.end(), m, re) && m[1].matched) return m[1].str();
+// Header lines longer than this are not read for a name or type: no sane server sends one, and a
+// hostile one should not make the naming work through megabytes.
+constexpr std::size_t kMaxParsedHeaderLine = 8192;
+
+// Calls look(line) for every line of the header text (CR and LF both end a line) that is short
+// enough to parse, until it returns a non-empty value.
+template <typename Look>
+std::string FirstInLines(std::string_view text, Look look) {
+    while (!text.empty()) {
+        const auto end = text.find_first_of("\r\n");
+        const std::string_view line = text.substr(0, end);
+        if (line.size() <= kMaxParsedHeaderLine) {
+            std::string found = look(line);
+            if (!found.empty()) return found;
+        }
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
     return {};
+}
+
+// Where the value of key begins in line: after every occurrence of key (ASCII case ignored)
+// followed by blanks, "=" (when with_equals) and blanks, in order; visit(position) returns the
+// value it finds there, or empty to try the next occurrence.
+template <typename Visit>
+std::string AfterKey(std::string_view line, std::string_view key, bool with_equals, Visit visit) {
+    const std::string lower = rules::AsciiLower(line);
+    for (auto at = lower.find(key); at != std::string::npos; at = lower.find(key, at + 1)) {
+        std::size_t i = at + key.size();
+        while (i < line.size() && line[i] == ' ') ++i;
+        if (with_equals) {
+            if (i >= line.size() || line[i] != '=') continue;
+            ++i;
+            while (i < line.size() && line[i] == ' ') ++i;
+        }
+        std::string value = visit(i);
+        if (!value.empty()) return value;
+    }
+    return {};
+}
+
+// filename="..." or filename='...': up to the last such quote of the line, as a greedy match
+// would take it.
+std::string QuotedFileName(std::string_view headers, char quote) {
+    return FirstInLines(headers, [quote](std::string_view line) {
+        return AfterKey(line, "filename", true, [&](std::size_t i) -> std::string {
+            if (i >= line.size() || line[i] != quote) return {};
+            const auto last = line.rfind(quote);
+            if (last == std::string_view::npos || last <= i + 1) return {};
+            return std::string(line.substr(i + 1, last - i - 1));
+        });
+    });
+}
+
+// The run after key up to ";" or the line's end, trimmed.
+std::string PlainValue(std::string_view headers, std::string_view key, bool with_equals) {
+    return FirstInLines(headers, [&](std::string_view line) {
+        return AfterKey(line, key, with_equals, [&](std::size_t i) {
+            const auto end = line.find(';', i);
+            return rules::TrimBlanks(line.substr(i, end == std::string_view::npos ? end : end - i));
+        });
+    });
 }
 
 bool IsBlank(std::string_view text) { return rules::TrimBlanks(text).empty(); }
@@ -81,15 +136,15 @@ std::string_view WithoutQuery(std::string_view u) {
 
 std::string FileNameFromDisposition(std::string_view headers) {
     if (IsBlank(headers)) return {};
-    std::string name = FirstGroup(headers, R"(filename *= *"([^\n\r]+)\")");
-    if (name.empty()) name = FirstGroup(headers, R"(filename *= *'([^\n\r]+)')");
-    if (name.empty()) name = rules::TrimBlanks(FirstGroup(headers, R"(filename *= *([^\n\r;]+))"));
+    std::string name = QuotedFileName(headers, '"');
+    if (name.empty()) name = QuotedFileName(headers, '\'');
+    if (name.empty()) name = PlainValue(headers, "filename", true);
     return rules::AsciiLower(name);
 }
 
 std::string ExtFromContentType(std::string_view headers) {
     if (IsBlank(headers)) return {};
-    const std::string type = rules::AsciiLower(rules::TrimBlanks(FirstGroup(headers, R"(Content-Type: *([^\n\r;]+))")));
+    const std::string type = rules::AsciiLower(PlainValue(headers, "content-type:", false));
     for (const TypeExt& row : kTypes)
         if (type == row.type) return row.ext;
     return {};
@@ -151,6 +206,17 @@ std::string SaneExt(std::string_view ext) {
         if (!ok) return {};
     }
     return std::string(ext);
+}
+
+std::string ShortenFileName(std::string_view name) {
+    if (name.size() <= kMaxFileNameBytes) return std::string(name);
+    const auto dot = name.rfind('.');
+    std::string ext = dot == std::string_view::npos ? std::string() : SaneExt(name.substr(dot));
+    std::string_view stem = ext.empty() ? name : name.substr(0, dot);
+    std::size_t keep = kMaxFileNameBytes - ext.size();
+    // Back off continuation bytes so no character is split.
+    while (keep > 0 && (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80) --keep;
+    return std::string(stem.substr(0, keep)) + ext;
 }
 
 bool IsSafeFileName(std::string_view name) {

@@ -26,6 +26,11 @@ std::string StripExt(std::string_view name);
 std::string ChangeExt(std::string_view name, std::string_view ext);
 // ext when it is a plain extension (a dot and 1-16 letters, digits, _ or -), else empty.
 std::string SaneExt(std::string_view ext);
+// The longest local file name, in bytes: NAME_MAX less the "._tmp" the transfer writes first.
+inline constexpr std::size_t kMaxFileNameBytes = 255 - 5;
+// name cut to kMaxFileNameBytes, its extension kept (when it is a plain one), cut between whole
+// UTF-8 characters; a name that fits comes back as it is.
+std::string ShortenFileName(std::string_view name);
 // A file name that is one component of its folder: not empty, no / \ or NUL, not . or .., and
 // not beginning with "..".
 bool IsSafeFileName(std::string_view name);

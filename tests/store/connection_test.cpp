@@ -7,13 +7,20 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
+#include <string_view>
 
 namespace gw::store {
 namespace {
 
+// "yyyy-mm-dd hh:nn:ss": a digit wherever the shape has d, the separators as they stand.
 bool LooksLikeDateTime(const std::string& text) {
-    return std::regex_match(text, std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})"));
+    static constexpr std::string_view kShape = "dddd-dd-dd dd:dd:dd";
+    if (text.size() != kShape.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (kShape[i] == 'd' ? !digit : text[i] != kShape[i]) return false;
+    }
+    return true;
 }
 
 TEST(OpenDatabase, MissingFileIsAnErrorAndNoFileAppears) {
