@@ -1,6 +1,6 @@
 // gwtool fetch: one page through FetchPage with the global settings of a program folder's
 // database, for checking a site by hand. The decoded text goes to standard output; the final
-// address and the status to standard error.
+// address, the status and, on failure, its cause to standard error.
 #include <iostream>
 #include <optional>
 #include <string>
@@ -51,15 +51,17 @@ int RunFetch(const Args& args) {
     const auto settings = LoadFolderSettings(args.value("folder"));
     if (!settings) return kUnreadable;
     gw::net::TransferControl control;
+    control.warn = [](const std::string& text) { std::cerr << text << '\n'; };
     const gw::net::NetContext net{*settings, control};
     // As the update check fetches: no cache, gzip offered, the address encoded.
     const gw::net::RequestSwitches switches{.cachecontrol = false, .Compresspage = true, .isurlencode = true};
     std::string address = args.positional()[0], body;
     int status = 0;
-    const bool ok = gw::net::FetchPage(net, address, "", "", switches, body, &status);
+    std::string cause;
+    const bool ok = gw::net::FetchPage(net, address, "", "", switches, body, &status, &cause);
     std::cout << gw::net::DecodePageText(body, std::stoi(charset));
     std::cerr << "address: " << address << "\nstatus: " << status << '\n';
-    return ok ? kOk : Fail(kFailed, "the page could not be fetched");
+    return ok ? kOk : Fail(kFailed, "the page could not be fetched: " + cause);
 }
 
 }  // namespace gwtool

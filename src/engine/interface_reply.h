@@ -9,7 +9,8 @@
 namespace gw::engine {
 
 // One post: TLS as the address says, caching off, the proxy bypassed when proxyget is on,
-// the address encoded. True when an answer came (its bytes in body).
+// the address encoded. True when an answer came (its bytes in body); a failure writes its cause
+// ("原因：" + the reason) to the work log.
 bool PostToInterface(StepContext& ctx, const std::string& address, const std::string& referrer,
                      const std::string& cookie, const std::string& body_lines, std::string& body);
 

@@ -31,11 +31,13 @@ PageFetch FetchRulePage(StepContext& ctx, const store::TRDataCj& rule, std::stri
             final_address = address;
             body.clear();
             const net::NetContext net = ctx.Net();
+            std::string cause;
             fetched = rule.usegetpost
-                          ? net::FetchPageMixed(net, final_address, referrer, rule.lgcookies, switches, "", body)
-                          : net::FetchPage(net, final_address, referrer, rule.lgcookies, switches, body);
+                          ? net::FetchPageMixed(net, final_address, referrer, rule.lgcookies, switches, "", body, &cause)
+                          : net::FetchPage(net, final_address, referrer, rule.lgcookies, switches, body, nullptr, &cause);
             if (ctx.state.StopFlag) return PageFetch::stopped;
             if (fetched) break;
+            if (!cause.empty()) ctx.host.WriteLog(Pane::Info, "原因：" + cause, Colour::red);
             if (attempt < attempts)
                 ctx.host.WriteLog(Pane::Info, "状态：访问网页失败，尝试重新访问", Colour::green);
         }

@@ -11,8 +11,8 @@ namespace gw::engine {
 
 enum class PageFetch { ok, failed, stopped };
 
-// before_attempt runs right before every request (after the delay). Between failed attempts the
-// retry line goes to the work log. On ok the address is the final one and text the decoded page
+// before_attempt runs right before every request (after the delay). Every failed attempt writes
+// its cause ("原因：" + the reason) to the work log, and between attempts the retry line follows. On ok the address is the final one and text the decoded page
 // (possibly empty); the caller reports a failure in its own words.
 PageFetch FetchRulePage(StepContext& ctx, const store::TRDataCj& rule, std::string& address,
                         const std::string& referrer, const std::function<void()>& before_attempt, std::string& text);

@@ -11,6 +11,7 @@ net::TransferControl MakeTransferControl(EngineHost& host, EngineState& state) {
     control.pump = [&host] { host.Pump(); };
     control.status = [&host](const std::string& text) { host.SetStatusText(text); };
     control.progress = [&host](int percent) { host.SetProgress(percent); };
+    control.warn = [&host](const std::string& text) { host.WriteLog(Pane::Info, text, Colour::purple); };
     return control;
 }
 

@@ -1,5 +1,6 @@
 #include "net/download.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -23,6 +24,31 @@ constexpr const char* kTempSuffix = "._tmp";
 void Log(const DownloadContext& ctx, const std::string& text, LogColour colour) {
     if (ctx.log) ctx.log(text, colour);
 }
+
+// Why a download failed, next to the caller's failure line.
+bool Because(const DownloadContext& ctx, const std::string& cause) {
+    if (!cause.empty()) Log(ctx, "原因：" + cause, LogColour::red);
+    return false;
+}
+
+void RemoveQuietly(const fs::path& path) {
+    std::error_code ec;
+    fs::remove(path, ec);
+}
+
+// A file is held to its own limits: its size on disk and the time of the whole exchange.
+void ApplyFileLimits(HttpRequest& request, const store::LimitSettings& limits, long long already) {
+    request.max_body_bytes = std::max<std::int64_t>(1, limits.file_bytes - already);
+    request.body_limit_key = "file_bytes";
+    request.total_seconds = limits.file_seconds;
+    request.total_limit_key = "file_seconds";
+    request.slow_bytes_per_second = limits.slow_bytes_per_second;
+    request.slow_seconds = limits.slow_seconds;
+    request.ca_file = limits.ca_file;
+    request.insecure_hosts = limits.insecure_hosts;
+}
+
+constexpr const char* kUnusableName = "服务器给出的文件名不能用作本地文件名";
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && rules::AsciiLower(text.substr(0, prefix.size())) == prefix;
@@ -86,9 +112,9 @@ void ForgetPartial(const fs::path& temp) {
 std::string LocalSourceName(const std::string& path, const std::string& given, int mode) {
     const std::string own = FileNameFromUrl(path);
     switch (mode) {
-        case NameAddExt: return given + SaneExt(ExtFromUrl(own));
-        case NameRemote: return rules::FileNameSafe(own);
-        case NameRemoteBase: return rules::FileNameSafe(StripExt(own) + SaneExt(ExtFromUrl(given)));
+        case NameAddExt: return ShortenFileName(given + SaneExt(ExtFromUrl(own)));
+        case NameRemote: return ShortenFileName(rules::FileNameSafe(own));
+        case NameRemoteBase: return ShortenFileName(rules::FileNameSafe(StripExt(own) + SaneExt(ExtFromUrl(given))));
         default: return given;
     }
 }
@@ -101,11 +127,12 @@ std::string LocalPathOf(const std::string& address) {
     return rules::UrlDecode(rest);
 }
 
-bool CopyLocalSource(const std::string& address, const fs::path& folder, std::string& name, int mode) {
+bool CopyLocalSource(const DownloadContext& ctx, const std::string& address, const fs::path& folder,
+                     std::string& name, int mode) {
     const std::string path = LocalPathOf(address);
     const std::string local = LocalSourceName(path, name, mode);
-    if (!IsSafeFileName(local)) return false;
-    if (!store::CopyFileContent(path, folder / local)) return false;
+    if (!IsSafeFileName(local)) return Because(ctx, kUnusableName);
+    if (!store::CopyFileContent(path, folder / local)) return Because(ctx, "无法复制本地文件 " + path);
     name = local;
     return true;
 }
@@ -138,7 +165,7 @@ std::string NameFromHeader(const std::string& headers, const std::string& final_
         }
         default: break;
     }
-    return rules::StripExtQuery(name);
+    return ShortenFileName(rules::StripExtQuery(name));
 }
 
 constexpr const char* kAnonymousPassword = "anonymous@gleanwright.invalid";
@@ -177,9 +204,9 @@ bool SplitFtpAddress(const std::string& address, FtpAddress& out) {
 std::string FtpLocalName(const std::string& remote, const std::string& given, int mode) {
     const std::string own = FileNameFromUrl(remote);
     switch (mode) {
-        case NameAddExt: return given + SaneExt(ExtFromUrl(own));
-        case NameRemote: return rules::FileNameSafe(own);
-        case NameRemoteBase: return rules::FileNameSafe(StripExt(own) + SaneExt(ExtFromUrl(given)));
+        case NameAddExt: return ShortenFileName(given + SaneExt(ExtFromUrl(own)));
+        case NameRemote: return ShortenFileName(rules::FileNameSafe(own));
+        case NameRemoteBase: return ShortenFileName(rules::FileNameSafe(StripExt(own) + SaneExt(ExtFromUrl(given))));
         default: return given;
     }
 }
@@ -205,9 +232,10 @@ std::string FtpPathPart(std::string_view path) {
 bool FtpDownload(const DownloadContext& ctx, const std::string& address, const fs::path& folder, int mode,
                  std::string& name) {
     FtpAddress ftp;
-    if (!StartsWithNoCase(address, "ftp://") || !SplitFtpAddress(address, ftp)) return false;
+    if (!StartsWithNoCase(address, "ftp://") || !SplitFtpAddress(address, ftp))
+        return Because(ctx, "FTP网址缺少主机、文件或密码");
     const std::string local = FtpLocalName(ftp.file, name, mode);
-    if (!IsSafeFileName(local)) return false;
+    if (!IsSafeFileName(local)) return Because(ctx, kUnusableName);
 
     const fs::path temp = folder / (local + kTempSuffix);
     long long resume_from = 0;
@@ -219,7 +247,7 @@ bool FtpDownload(const DownloadContext& ctx, const std::string& address, const f
         if (it != Partials().end() && it->second == address && !ec) resume_from = static_cast<long long>(size);
     }
     File file(std::fopen(temp.c_str(), resume_from > 0 ? "ab" : "wb"));
-    if (!file) return false;
+    if (!file) return Because(ctx, "无法创建临时文件 " + temp.string());
 
     HttpRequest request;
     request.url = "ftp://" + ftp.host + ":" + ftp.port + "/" + FtpPathPart(ftp.file);
@@ -228,6 +256,7 @@ bool FtpDownload(const DownloadContext& ctx, const std::string& address, const f
     request.ftp_active = !FtpPassiveFlag().load();
     request.ftp_resume_from = resume_from;
     request.timeout_seconds = ctx.settings.readtimeout;
+    ApplyFileLimits(request, ctx.settings.limits, resume_from);
     ConfigureProxy(request.proxy, ctx.settings, true);
     request.body_sink = [&file](std::string_view bytes) {
         return std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
@@ -236,16 +265,20 @@ bool FtpDownload(const DownloadContext& ctx, const std::string& address, const f
     const bool flushed = std::fflush(file.get()) == 0;
     file.reset();
     if (!response.completed || !response.error.empty() || !flushed) {
-        {
+        if (response.limit == LimitHit::body_bytes) {
+            // Nothing to resume: the file is already over its limit.
+            ForgetPartial(temp);
+            RemoveQuietly(temp);
+        } else {
             const std::lock_guard lock(PartialMutex());
             Partials()[temp.string()] = address;
         }
         // A server that answered and took the log-in may not like this data-connection mode.
         if (response.status != 0 && response.status != 530) FtpPassiveFlag() = !FtpPassiveFlag().load();
-        return false;
+        return Because(ctx, flushed ? FailureCause(response) : "写入临时文件失败 " + temp.string());
     }
     ForgetPartial(temp);
-    if (!PutInPlace(temp, folder / local)) return false;
+    if (!PutInPlace(temp, folder / local)) return Because(ctx, "无法保存文件 " + (folder / local).string());
     name = local;
     return true;
 }
@@ -276,6 +309,7 @@ int HttpDownload(const DownloadContext& ctx, std::string& address, const std::st
     // The bytes are the file: a gzipped answer would be stored gzipped.
     request.accept_gzip = false;
     if (options.post) request.body = options.post_data;
+    ApplyFileLimits(request, ctx.settings.limits, 0);
     ConfigureProxy(request.proxy, ctx.settings, true);
     request.stop_at_ftp = true;
 
@@ -286,15 +320,24 @@ int HttpDownload(const DownloadContext& ctx, std::string& address, const std::st
         address = probe.final_url;
         return HttpMovedToFtp;
     }
-    if (!probe.completed) return HttpDownloadFailed;
+    if (!probe.completed) {
+        Because(ctx, FailureCause(probe));
+        return HttpDownloadFailed;
+    }
     const std::string resolved = NameFromHeader(probe.headers, probe.final_url, name, mode);
-    if (!IsSafeFileName(resolved)) return HttpDownloadFailed;
+    if (!IsSafeFileName(resolved)) {
+        Because(ctx, kUnusableName);
+        return HttpDownloadFailed;
+    }
 
-    // The transfer, into the temporary file.
+    // The transfer, into the temporary file, which goes away again unless the file is whole.
     const fs::path temp = folder / (resolved + kTempSuffix);
     ForgetPartial(temp);
     File file(std::fopen(temp.c_str(), "wb"));
-    if (!file) return HttpDownloadFailed;
+    if (!file) {
+        Because(ctx, "无法创建临时文件 " + temp.string());
+        return HttpDownloadFailed;
+    }
     request.headers_only = false;
     request.body_sink = [&file](std::string_view bytes) {
         return std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
@@ -302,7 +345,11 @@ int HttpDownload(const DownloadContext& ctx, std::string& address, const std::st
     const HttpResponse transfer = RunExchange(request, ctx.control);
     const bool flushed = std::fflush(file.get()) == 0;
     file.reset();
-    if (transfer.moved_to_ftp || !transfer.completed || !transfer.error.empty() || !flushed) return HttpDownloadFailed;
+    if (transfer.moved_to_ftp || !transfer.completed || !transfer.error.empty() || !flushed) {
+        RemoveQuietly(temp);
+        Because(ctx, flushed ? FailureCause(transfer) : "写入临时文件失败 " + temp.string());
+        return HttpDownloadFailed;
+    }
 
     long long size = 0;
     const std::string first = FirstBytes(temp, size);
@@ -312,8 +359,12 @@ int HttpDownload(const DownloadContext& ctx, std::string& address, const std::st
         if (!e.empty()) final_name = ChangeExt(resolved, e);
     }
     std::error_code ec;
-    if (fs::exists(folder / final_name, ec)) final_name = ChangeExt(name, ExtFromUrl(final_name));
-    if (!IsSafeFileName(final_name) || !PutInPlace(temp, folder / final_name)) return HttpDownloadFailed;
+    if (fs::exists(folder / final_name, ec)) final_name = ShortenFileName(ChangeExt(name, ExtFromUrl(final_name)));
+    if (!IsSafeFileName(final_name) || !PutInPlace(temp, folder / final_name)) {
+        RemoveQuietly(temp);
+        Because(ctx, "无法保存文件 " + (folder / final_name).string());
+        return HttpDownloadFailed;
+    }
     name = final_name;
     return HttpDownloaded;
 }
@@ -333,8 +384,8 @@ bool DownloadFile(const DownloadContext& ctx, const store::TRDataCj& rule, const
     const std::string cleaned = rules::CleanUrlSlashes(a);
     if (rules::IsLocalAddress(cleaned)) {
         // Only a page that is itself a local file may name local files.
-        if (!rules::IsFetchableFromPage(referrer, cleaned)) return false;
-        return CopyLocalSource(cleaned, folder, name, mode);
+        if (!rules::IsFetchableFromPage(referrer, cleaned)) return Because(ctx, "网页上的地址不能指向本地文件");
+        return CopyLocalSource(ctx, cleaned, folder, name, mode);
     }
     if (StartsWithNoCase(a, "ftp://")) return FtpDownload(ctx, a, folder, mode, name);
 

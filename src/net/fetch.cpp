@@ -75,19 +75,44 @@ Prepared Prepare(const NetContext& net, const std::string& address, const std::s
     r.no_cache = !switches.cachecontrol;
     r.accept_gzip = switches.Compresspage;
     r.timeout_seconds = net.settings.readtimeout;
+    const store::LimitSettings& limits = net.settings.limits;
+    r.max_body_bytes = limits.page_bytes;
+    r.body_limit_key = "page_bytes";
+    r.total_seconds = limits.page_seconds;
+    r.total_limit_key = "page_seconds";
+    r.slow_bytes_per_second = limits.slow_bytes_per_second;
+    r.slow_seconds = limits.slow_seconds;
+    r.ca_file = limits.ca_file;
+    r.insecure_hosts = limits.insecure_hosts;
     return p;
 }
 
-// The body the caller gets, and whether the exchange counts as a success.
-bool Finish(HttpResponse& response, std::string& body) {
-    body = DecodeResponseBody(std::move(response.body), response.content_encoding);
+// The body the caller gets, and whether the exchange counts as a success; cause (when given)
+// says why it does not.
+bool Finish(const NetContext& net, HttpResponse& response, std::string& body, std::string* cause) {
+    bool too_large = false;
+    const std::int64_t max_inflated = net.settings.limits.inflated_bytes;
+    body = DecodeResponseBody(std::move(response.body), response.content_encoding, max_inflated, &too_large);
+    if (too_large) {
+        response.completed = false;
+        response.error = "解压后内容超过大小上限，已截断（[limits] inflated_bytes = " + std::to_string(max_inflated) +
+                         " 字节）";
+    }
     const bool provisional = response.started && response.error.empty();
-    return provisional || (response.completed && !IsBlank(body));
+    const bool ok = provisional || (response.completed && !IsBlank(body));
+    if (cause) *cause = ok ? std::string() : FailureCause(response);
+    return ok;
 }
 
 std::string FormBody(const std::string& lines) { return rules::ReplaceAllText(lines, "\r\n", "&"); }
 
 bool IsLocal(const std::string& cleaned) { return rules::IsLocalAddress(rules::TrimBlanks(cleaned)); }
+
+bool ReadLocal(const std::string& cleaned, std::string& body, std::string* cause) {
+    const bool ok = ListLocalPath(cleaned, body);
+    if (!ok && cause) *cause = "无法读取本地路径 " + cleaned;
+    return ok;
+}
 
 }  // namespace
 
@@ -113,51 +138,57 @@ HttpRequest BuildRequest(const NetContext& net, const std::string& address, cons
 }
 
 bool FetchPage(const NetContext& net, std::string& address, const std::string& referrer, const std::string& cookie,
-               const RequestSwitches& switches, std::string& body, int* status) {
+               const RequestSwitches& switches, std::string& body, int* status, std::string* cause) {
     body.clear();
     if (status) *status = 0;
+    if (cause) cause->clear();
     const std::string cleaned = rules::CleanUrlSlashes(address);
-    if (IsLocal(cleaned)) return ListLocalPath(cleaned, body);
+    if (IsLocal(cleaned)) return ReadLocal(cleaned, body, cause);
 
     Prepared p = Prepare(net, cleaned, referrer, cookie, switches, HttpMethod::Get);
     ConfigureProxy(p.request.proxy, net.settings, true);
     HttpResponse response = RunExchange(p.request, net.control);
     if (status) *status = response.status;
-    const bool ok = Finish(response, body);
+    const bool ok = Finish(net, response, body, cause);
     if (ok) address = response.redirections ? AddressText(response.final_url) : p.address;
     return ok;
 }
 
 bool PostForm(const NetContext& net, const std::string& address, const std::string& referrer,
               const std::string& cookie, const RequestSwitches& switches, bool use_proxy,
-              const std::string& post_data, std::string& body, int& status) {
+              const std::string& post_data, std::string& body, int& status, std::string* cause) {
     body.clear();
     status = 0;
-    if (post_data.empty()) return false;
+    if (cause) cause->clear();
+    if (post_data.empty()) {
+        if (cause) *cause = "没有要发送的数据";
+        return false;
+    }
     Prepared p = Prepare(net, rules::CleanUrlSlashes(address), referrer, cookie, switches, HttpMethod::Post);
     p.request.accept_gzip = false;
     p.request.body = FormBody(post_data);
     ConfigureProxy(p.request.proxy, net.settings, use_proxy);
     HttpResponse response = RunExchange(p.request, net.control);
     status = response.status;
-    return Finish(response, body);
+    return Finish(net, response, body, cause);
 }
 
 bool FetchPageMixed(const NetContext& net, std::string& address, const std::string& referrer,
                     const std::string& cookie, const RequestSwitches& switches, const std::string& extra_post,
-                    std::string& body) {
+                    std::string& body, std::string* cause) {
     body.clear();
+    if (cause) cause->clear();
     const std::string cleaned = rules::CleanUrlSlashes(address);
-    if (IsLocal(cleaned)) return ListLocalPath(cleaned, body);
+    if (IsLocal(cleaned)) return ReadLocal(cleaned, body, cause);
     const std::string form = rules::QueryToFormLines(cleaned) + extra_post;
-    if (rules::TrimBlanks(form).empty()) return FetchPage(net, address, referrer, cookie, switches, body);
+    if (rules::TrimBlanks(form).empty()) return FetchPage(net, address, referrer, cookie, switches, body, nullptr, cause);
 
     Prepared p = Prepare(net, cleaned, referrer, cookie, switches, HttpMethod::Post);
     p.request.body = FormBody(form);
     ConfigureProxy(p.request.proxy, net.settings, false);
     HttpResponse response = RunExchange(p.request, net.control);
-    if (response.status == 405) return FetchPage(net, address, referrer, cookie, switches, body);
-    return Finish(response, body);
+    if (response.status == 405) return FetchPage(net, address, referrer, cookie, switches, body, nullptr, cause);
+    return Finish(net, response, body, cause);
 }
 
 std::string FetchDecodedPage(const NetContext& net, const std::string& address, int charset_mode) {

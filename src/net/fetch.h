@@ -36,22 +36,26 @@ std::string ResolveReferrer(const std::string& address, const std::string& refer
 // or when any whole answer has a body that is not blank (an error page is text too); a transfer
 // cut by a stop, the watchdog or the network fails even when part of the body arrived (the part
 // stays in body, for the log). On success the address becomes the final one, after
-// redirections. status (when given) receives the HTTP status of the last answer, 0 when none.
+// redirections. status (when given) receives the HTTP status of the last answer, 0 when none;
+// cause (when given) why the fetch failed (the client's reason or the limit it ran into, with the
+// status when an answer came), empty on success. A body over Settings.limits.page_bytes, or over
+// inflated_bytes once decompressed, is cut off and fails.
 bool FetchPage(const NetContext& net, std::string& address, const std::string& referrer, const std::string& cookie,
-               const RequestSwitches& switches, std::string& body, int* status = nullptr);
+               const RequestSwitches& switches, std::string& body, int* status = nullptr,
+               std::string* cause = nullptr);
 
 // A form post; every CR LF of the data becomes "&", and empty data fails without a request.
 // Never asks for compression. The status of the answer is returned in every case (0 when none).
 bool PostForm(const NetContext& net, const std::string& address, const std::string& referrer,
               const std::string& cookie, const RequestSwitches& switches, bool use_proxy,
-              const std::string& post_data, std::string& body, int& status);
+              const std::string& post_data, std::string& body, int& status, std::string* cause = nullptr);
 
 // The rule's mixed mode: the query (and the extra data) posted to the full address without any
 // proxy; a GET (FetchPage) when there is no query, or when the post is answered with 405. The
 // address changes only through that GET.
 bool FetchPageMixed(const NetContext& net, std::string& address, const std::string& referrer,
                     const std::string& cookie, const RequestSwitches& switches, const std::string& extra_post,
-                    std::string& body);
+                    std::string& body, std::string* cause = nullptr);
 
 // The request every page, post and download builds from its arguments (address already through
 // CleanUrlSlashes): wire texts in GBK, referrer resolved, switches and Settings applied; no proxy.

@@ -2,10 +2,13 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
+#include <set>
 #include <string_view>
 
 #include "net/active_requests.h"
@@ -164,7 +167,12 @@ struct Transfer {
     bool posting = false;
     bool cut = false;  // aborted from a callback
     bool header_reached = false;  // the probe saw the final header
+    bool inactive = false;        // cut by the inactivity time-out
+    bool out_of_memory = false;   // a callback ran out of memory
+    bool handler_failed = false;  // a handler of the front end threw
+    LimitHit limit = LimitHit::none;
     Clock::time_point last_activity = Clock::now();
+    Clock::time_point deadline = Clock::time_point::max();
 
     bool ShouldAbort() const { return entry.abort || AbortRequested(control); }
     // Anything sent, received or reached counts as activity.
@@ -174,6 +182,18 @@ struct Transfer {
     }
     bool Inactive() const {
         return request.timeout_seconds > 0 && Clock::now() - last_activity > std::chrono::seconds(request.timeout_seconds);
+    }
+    bool PastDeadline() const { return Clock::now() > deadline; }
+    // False, with the limit noted, when bytes more would take the body over its limit (or the
+    // announced length already does).
+    bool BodyFits(size_t bytes) {
+        const std::int64_t max = request.max_body_bytes;
+        if (max <= 0) return true;
+        curl_off_t length = -1;
+        curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        if (received + static_cast<curl_off_t>(bytes) <= max && length <= max) return true;
+        limit = LimitHit::body_bytes;
+        return false;
     }
     void ShowStatus(const std::string& text) {
         Touch();
@@ -206,18 +226,23 @@ struct Transfer {
 };
 
 // The front end's handlers run inside curl's callbacks, which no exception may cross: a handler
-// that throws ends the transfer as a failure.
+// that throws ends the transfer as a failure, and running out of memory is thrown again once
+// the transfer is out of curl's hands.
 template <typename Result, typename Body>
-Result Guarded(Result on_error, Body body) {
+Result Guarded(void* user, Result on_error, Body body) {
     try {
         return body();
+    } catch (const std::bad_alloc&) {
+        static_cast<Transfer*>(user)->out_of_memory = true;
+        return on_error;
     } catch (...) {
+        static_cast<Transfer*>(user)->handler_failed = true;
         return on_error;
     }
 }
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
-    return Guarded<size_t>(0, [&]() -> size_t {
+    return Guarded<size_t>(user, 0, [&]() -> size_t {
         auto& t = *static_cast<Transfer*>(user);
         if (t.ShouldAbort()) {
             t.cut = true;
@@ -229,8 +254,10 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
             long status = 0;
             curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
             if (IsRedirectionStatus(status) && !RedirectTarget(t.easy).empty()) return bytes;
+            if (!t.BodyFits(bytes)) return 0;
             if (!t.request.body_sink(std::string_view(data, bytes))) return 0;
         } else {
+            if (!t.BodyFits(bytes)) return 0;
             t.response.body.append(data, bytes);
         }
         t.received += static_cast<curl_off_t>(bytes);
@@ -244,7 +271,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 }
 
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
-    return Guarded<size_t>(0, [&]() -> size_t {
+    return Guarded<size_t>(user, 0, [&]() -> size_t {
         auto& t = *static_cast<Transfer*>(user);
         if (t.ShouldAbort()) {
             t.cut = true;
@@ -271,7 +298,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 }
 
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t upload_total, curl_off_t upload_now) {
-    return Guarded<int>(1, [&]() -> int {
+    return Guarded<int>(user, 1, [&]() -> int {
         auto& t = *static_cast<Transfer*>(user);
         if (t.ShouldAbort()) {
             t.cut = true;
@@ -351,7 +378,7 @@ HeaderList RequestHeaders(const HttpRequest& request, const Hop& hop) {
 }
 
 void SetUp(CURL* easy, const HttpRequest& request, const Hop& hop, const TransferControl& control,
-           Transfer& transfer, curl_slist* headers, curl_slist* pins, char* error_text) {
+           Transfer& transfer, curl_slist* headers, curl_slist* pins, char* error_text, bool verify) {
     curl_easy_reset(easy);
     curl_easy_setopt(easy, CURLOPT_URL, hop.url.c_str());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -366,9 +393,16 @@ void SetUp(CURL* easy, const HttpRequest& request, const Hop& hop, const Transfe
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!control.ca_file.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, control.ca_file.c_str());
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, verify ? 1L : 0L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
+    const std::string& ca_file = control.ca_file.empty() ? request.ca_file : control.ca_file;
+    if (!ca_file.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, ca_file.c_str());
+    // A server that trickles a byte now and then resets the inactivity time-out for ever; a
+    // transfer this slow for this long is cut off.
+    if (request.slow_bytes_per_second > 0 && request.slow_seconds > 0) {
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(request.slow_bytes_per_second));
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.slow_seconds));
+    }
     if (pins) curl_easy_setopt(easy, CURLOPT_RESOLVE, pins);
     // The inactivity time-out is kept by the wait loop: curl's low-speed check averages over
     // several seconds, so a stall right after the first bytes would go unnoticed for longer.
@@ -423,6 +457,12 @@ CURLcode Perform(CURLM* multi, CURL* easy, Transfer& transfer) {
         if (done) break;
         if (transfer.Inactive()) {
             result = CURLE_OPERATION_TIMEDOUT;
+            transfer.inactive = true;
+            break;
+        }
+        if (transfer.PastDeadline()) {
+            result = CURLE_OPERATION_TIMEDOUT;
+            transfer.limit = LimitHit::total_time;
             break;
         }
         curl_multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr);
@@ -464,21 +504,63 @@ private:
     TransferControl& control_;
 };
 
+bool IsInsecureHost(const HttpRequest& request, const std::string& host) {
+    return std::find(request.insecure_hosts.begin(), request.insecure_hosts.end(), host) != request.insecure_hosts.end();
+}
+
+// The work log hears once per run of the program that a host goes unverified.
+void AnnounceInsecureHost(const TransferControl& control, const std::string& host) {
+    static std::mutex mutex;
+    static std::set<std::string> announced;
+    {
+        const std::lock_guard lock(mutex);
+        if (!announced.insert(host).second) return;
+    }
+    if (control.warn)
+        control.warn("警告：按 Gleanwright.ini [tls] insecure_hosts 的设置，不验证 " + host + " 的证书");
+}
+
+std::string SecondsText(int seconds) { return std::to_string(seconds) + " 秒"; }
+
+// The reason of a failed hop: our own limits first, then what the client says.
+std::string HopError(const HttpRequest& request, const Transfer& transfer, CURLcode result, const char* error_text) {
+    switch (transfer.limit) {
+        case LimitHit::body_bytes:
+            return "内容超过大小上限，已截断（[limits] " + request.body_limit_key + " = " +
+                   std::to_string(request.max_body_bytes) + " 字节）";
+        case LimitHit::total_time:
+            return "超过总时间上限（[limits] " + request.total_limit_key + " = " + SecondsText(request.total_seconds) +
+                   "）";
+        case LimitHit::too_slow:
+        case LimitHit::none: break;
+    }
+    if (transfer.handler_failed) return "处理收到的数据时出错";
+    if (transfer.inactive)
+        return "超时：" + SecondsText(request.timeout_seconds) + "内没有收发数据（readtimeout）";
+    std::string text = error_text[0] ? error_text : curl_easy_strerror(result);
+    if (result == CURLE_OPERATION_TIMEDOUT && text.starts_with("Operation too slow"))
+        text = "传输过慢（[limits] slow_bytes_per_second = " + std::to_string(request.slow_bytes_per_second) +
+               "，slow_seconds = " + std::to_string(request.slow_seconds) + "）：" + text;
+    return text;
+}
+
 void RunHops(const HttpRequest& request, TransferControl& control, CURLM* multi, CURL* easy,
              ActiveRequest& entry, HttpResponse& response) {
     HeaderList pins;
     for (const std::string& pin : control.pinned_hosts) Append(pins, pin);
     Transfer transfer{control, entry, response, request};
     transfer.easy = easy;
+    if (request.total_seconds > 0) transfer.deadline = Clock::now() + std::chrono::seconds(request.total_seconds);
 
     const auto first = ParseUrl(request.url);
     if (!first || !IsFollowedScheme(first->scheme)) {
-        response.error = "unsupported address: " + request.url;
+        response.error = "不支持的网址：" + request.url;
         response.final_url = request.url;
         return;
     }
     Hop hop{request.url, request.method, request.body, true};
     std::string scheme = first->scheme;
+    std::string host = first->host;
     for (;;) {
         response.final_url = hop.url;
         response.body.clear();
@@ -488,9 +570,12 @@ void RunHops(const HttpRequest& request, TransferControl& control, CURLM* multi,
         transfer.Touch();
         HeaderList headers = RequestHeaders(request, hop);
         char error_text[CURL_ERROR_SIZE] = {};
-        SetUp(easy, request, hop, control, transfer, headers.get(), pins.get(), error_text);
+        const bool verify = !IsInsecureHost(request, host);
+        if (!verify && scheme == "https") AnnounceInsecureHost(control, host);
+        SetUp(easy, request, hop, control, transfer, headers.get(), pins.get(), error_text, verify);
         transfer.StartHop();
         const CURLcode result = Perform(multi, easy, transfer);
+        if (transfer.out_of_memory) throw std::bad_alloc();
 
         long status = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
@@ -502,7 +587,11 @@ void RunHops(const HttpRequest& request, TransferControl& control, CURLM* multi,
         }
         if (result != CURLE_OK) {
             response.aborted = transfer.cut || transfer.ShouldAbort();
-            response.error = error_text[0] ? error_text : curl_easy_strerror(result);
+            response.limit = transfer.limit;
+            if (result == CURLE_OPERATION_TIMEDOUT && std::string_view(error_text).starts_with("Operation too slow"))
+                response.limit = LimitHit::too_slow;
+            response.error = response.aborted && transfer.limit == LimitHit::none ? std::string("操作已中止")
+                                                                                   : HopError(request, transfer, result, error_text);
             if (response.aborted) transfer.ShowStatus("正在取消连接");
             return;
         }
@@ -513,19 +602,21 @@ void RunHops(const HttpRequest& request, TransferControl& control, CURLM* multi,
         if (http && IsRedirectionStatus(status) && !target.empty()) {
             const auto next = ParseUrl(target);
             if (response.redirections >= kMaxRedirections) {
-                response.error = "more than 15 redirections";
+                // A loop (or a chain no site needs) ends here, as a failure whatever body came.
+                response.error = "重定向超过" + std::to_string(kMaxRedirections) + "次（循环重定向？），停在 " + target;
+                return;
             } else if (!next || !IsFollowedScheme(next->scheme) ||
                        (control.redirect_allowed && !control.redirect_allowed(target))) {
-                response.error = "redirection refused: " + target;
+                response.error = "拒绝重定向到 " + target;
             } else if (request.stop_at_ftp && next->scheme == "ftp") {
                 response.final_url = target;
                 response.moved_to_ftp = true;
-                response.error = "moved to ftp";
+                response.error = "重定向到FTP网址 " + target;
                 return;
             } else if (transfer.ShouldAbort()) {
                 transfer.ShowStatus("取消重定向");
                 response.aborted = true;
-                response.error = "aborted";
+                response.error = "操作已中止";
                 return;
             } else {
                 transfer.SetPosition(0);
@@ -537,6 +628,7 @@ void RunHops(const HttpRequest& request, TransferControl& control, CURLM* multi,
                 }
                 hop.url = target;
                 scheme = next->scheme;
+                host = next->host;
                 hop.send_cookie = SiteOf(next->host) == SiteOf(first->host);
                 continue;
             }
@@ -546,7 +638,7 @@ void RunHops(const HttpRequest& request, TransferControl& control, CURLM* multi,
         response.completed = true;
         // A stop that came while the last bytes arrived still fails the exchange unless a body
         // came with it.
-        if (response.error.empty() && transfer.ShouldAbort()) response.error = "aborted";
+        if (response.error.empty() && transfer.ShouldAbort()) response.error = "操作已中止";
         return;
     }
 }
@@ -556,6 +648,12 @@ void RunHops(const HttpRequest& request, TransferControl& control, CURLM* multi,
 void CloseFtpConnections() {
     const std::lock_guard lock(share_mutex);
     if (ftp_share && curl_share_cleanup(ftp_share) == CURLSHE_OK) ftp_share = nullptr;
+}
+
+std::string FailureCause(const HttpResponse& response) {
+    if (response.error.empty()) return {};
+    if (response.status <= 0 || response.error.starts_with("HTTP ")) return response.error;
+    return response.error + "（HTTP " + std::to_string(response.status) + "）";
 }
 
 bool IsErrorStatus(int status) { return status >= 400 && status != 401 && status != 407; }
@@ -571,13 +669,13 @@ HttpResponse RunExchange(const HttpRequest& request, TransferControl& control) {
     const Registration registration(entry);
     if (IsSet(control.stop)) {
         if (control.refused_by_stop) control.refused_by_stop();
-        response.error = "stopped";
+        response.error = "已停止";
         return response;
     }
     response.started = true;
     const BusyFlags busy(control);
     if (!multi || !easy) {
-        response.error = "cannot create a transfer";
+        response.error = "无法创建网络连接";
         return response;
     }
     RunHops(request, control, multi.get(), easy.get(), entry, response);

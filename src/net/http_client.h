@@ -2,9 +2,11 @@
 // One HTTP(S) or FTP exchange on libcurl: a multi handle with one easy handle, a wait loop that
 // keeps pumping the front end, redirections followed here (so each hop is checked), progress
 // and status texts, and the abort by a stop, the watchdog or AbortAllRequests.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "net/proxy.h"
 #include "net/transfer_control.h"
@@ -30,6 +32,19 @@ struct HttpRequest {
     int timeout_seconds = 0;      // connect and inactivity time-out; 0 none
     ProxySpec proxy;
 
+    // Limits, each named in the failure by its key of section limits; 0 means none.
+    std::int64_t max_body_bytes = 0;  // the final answer's body; over it the exchange is cut
+    std::string body_limit_key;
+    int total_seconds = 0;  // the whole exchange, redirections included
+    std::string total_limit_key;
+    int slow_bytes_per_second = 0;  // slower than this for slow_seconds cuts the exchange
+    int slow_seconds = 0;
+
+    // TLS: trust anchors instead of the system store (TransferControl::ca_file wins), and the
+    // hosts whose certificate is not verified.
+    std::string ca_file;
+    std::vector<std::string> insecure_hosts;
+
     // Downloads. The exchange ends, completed, once the header of the final answer (not a
     // redirection) is in: the header probe that names a file before it is received.
     bool headers_only = false;
@@ -44,6 +59,9 @@ struct HttpRequest {
     bool ftp_active = false;
     long long ftp_resume_from = 0;
 };
+
+// Which of the request's limits ended the exchange.
+enum class LimitHit { none, body_bytes, total_time, too_slow };
 
 struct HttpResponse {
     // False when the stop check refused the exchange before it began.
@@ -60,6 +78,7 @@ struct HttpResponse {
     bool moved_to_ftp = false;
     int redirections = 0;
     std::string error;  // why the exchange failed, for the caller's log; empty when it did not
+    LimitHit limit = LimitHit::none;
 };
 
 // Runs the exchange with the common start and end of every request: registered in
@@ -69,6 +88,10 @@ HttpResponse RunExchange(const HttpRequest& request, TransferControl& control);
 
 // Closes the FTP connections kept open between exchanges (at shutdown).
 void CloseFtpConnections();
+
+// Why the exchange failed, for the work log: the client's or our own reason, with the HTTP status
+// when an answer came; empty when it did not fail.
+std::string FailureCause(const HttpResponse& response);
 
 // True for the status codes the exchange counts as failed: 400 and above except 401 and 407.
 bool IsErrorStatus(int status);

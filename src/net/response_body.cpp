@@ -13,25 +13,45 @@ bool IsBlank(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= 32; });
 }
 
-}  // namespace
+bool IsGzipMagic(std::string_view bytes) {
+    return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1F &&
+           static_cast<unsigned char>(bytes[1]) == 0x8B;
+}
 
-bool Gunzip(std::string_view compressed, std::string& out) {
+// The zlib wrapper's two header bytes: deflate method, and a check sum that divides by 31.
+bool HasZlibHeader(std::string_view bytes) {
+    if (bytes.size() < 2) return false;
+    const auto cmf = static_cast<unsigned char>(bytes[0]);
+    const auto flg = static_cast<unsigned char>(bytes[1]);
+    return (cmf & 0x0F) == 8 && (cmf * 256 + flg) % 31 == 0;
+}
+
+// Inflates with the given window bits; gzip members may follow one another.
+InflateResult InflateStream(std::string_view compressed, std::string& out, std::int64_t max_out, int window_bits,
+                            bool gzip_members) {
     z_stream stream{};
-    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) return false;
+    if (inflateInit2(&stream, window_bits) != Z_OK) return InflateResult::broken;
     std::string result;
     char buffer[64 * 1024];
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
     stream.avail_in = static_cast<uInt>(compressed.size());
     int status = Z_OK;
+    bool too_large = false;
     for (;;) {
         stream.next_out = reinterpret_cast<Bytef*>(buffer);
         stream.avail_out = sizeof buffer;
         status = inflate(&stream, Z_NO_FLUSH);
-        result.append(buffer, sizeof buffer - stream.avail_out);
+        const size_t produced = sizeof buffer - stream.avail_out;
+        if (max_out > 0 && static_cast<std::int64_t>(result.size() + produced) > max_out) {
+            result.append(buffer, static_cast<size_t>(max_out) - result.size());
+            too_large = true;
+            break;
+        }
+        result.append(buffer, produced);
         if (status == Z_STREAM_END) {
             // Another member may follow; trailing bytes that are no member end the stream.
-            if (stream.avail_in < 2 || static_cast<unsigned char>(stream.next_in[0]) != 0x1F ||
-                static_cast<unsigned char>(stream.next_in[1]) != 0x8B)
+            if (!gzip_members || stream.avail_in < 2 ||
+                !IsGzipMagic(std::string_view(reinterpret_cast<const char*>(stream.next_in), 2)))
                 break;
             if (inflateReset(&stream) != Z_OK) break;
             continue;
@@ -43,18 +63,38 @@ bool Gunzip(std::string_view compressed, std::string& out) {
         }
     }
     inflateEnd(&stream);
-    if (status != Z_STREAM_END) return false;
+    if (too_large) {
+        out = std::move(result);
+        return InflateResult::too_large;
+    }
+    if (status != Z_STREAM_END) return InflateResult::broken;
     out = std::move(result);
-    return true;
+    return InflateResult::ok;
 }
 
-std::string DecodeResponseBody(std::string body, std::string_view content_encoding) {
+}  // namespace
+
+InflateResult Gunzip(std::string_view compressed, std::string& out, std::int64_t max_out) {
+    return InflateStream(compressed, out, max_out, 16 + MAX_WBITS, true);
+}
+
+InflateResult Inflate(std::string_view compressed, std::string& out, std::int64_t max_out) {
+    return InflateStream(compressed, out, max_out, HasZlibHeader(compressed) ? MAX_WBITS : -MAX_WBITS, false);
+}
+
+std::string DecodeResponseBody(std::string body, std::string_view content_encoding, std::int64_t max_inflated,
+                               bool* too_large) {
+    if (too_large) *too_large = false;
     if (IsBlank(body)) return body;
-    if (rules::FindText("gzip", content_encoding, false) && body.size() >= 2 &&
-        static_cast<unsigned char>(body[0]) == 0x1F && static_cast<unsigned char>(body[1]) == 0x8B) {
-        std::string plain;
-        if (Gunzip(body, plain)) body = std::move(plain);
+    InflateResult result = InflateResult::broken;
+    std::string plain;
+    if (rules::FindText("gzip", content_encoding, false) && IsGzipMagic(body)) {
+        result = Gunzip(body, plain, max_inflated);
+    } else if (rules::FindText("deflate", content_encoding, false)) {
+        result = Inflate(body, plain, max_inflated);
     }
+    if (result != InflateResult::broken) body = std::move(plain);
+    if (result == InflateResult::too_large && too_large) *too_large = true;
     std::erase(body, '\0');
     return body;
 }

@@ -22,6 +22,8 @@ struct TransferControl {
     std::function<void(int)> progress;
     // The status bar text; empty clears it.
     std::function<void(const std::string&)> status;
+    // A warning for the work log (certificate checks switched off for a host).
+    std::function<void(const std::string&)> warn;
 
     // Trust anchors to use instead of the system store (a private CA); empty: the system store.
     std::string ca_file;

@@ -158,11 +158,14 @@ TEST_F(DownloadHttp, NameClashFallsBackToGivenName) {
     EXPECT_EQ(ReadFile(fresh.path() / "given.pdf"), "new");
 }
 
-TEST_F(DownloadHttp, ShortTransferLeavesOnlyTheTemporaryFile) {
+// A body shorter than announced is a failed transfer: its temporary file goes, and the log
+// says why.
+TEST_F(DownloadHttp, ShortTransferLeavesNoFileAndSaysWhy) {
     std::string name = "s";
     EXPECT_FALSE(Download(server.Url("/short"), name, NameAddExt));
     EXPECT_EQ(name, "s");
-    EXPECT_EQ(FilesIn(folder.path()), std::vector<std::string>{"s.zip._tmp"});
+    EXPECT_EQ(FilesIn(folder.path()), std::vector<std::string>{});
+    EXPECT_NE(log.find("原因："), std::string::npos) << log;
 }
 
 TEST_F(DownloadHttp, MissingFileFails) {

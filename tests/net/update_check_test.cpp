@@ -369,7 +369,9 @@ TEST_F(UpdateCheck, OverHttpsARedirectionToPlainHttpIsRefused) {
     EXPECT_FALSE(Check());
     SetBase(https.Url("/update/"));
     EXPECT_FALSE(Check());
-    EXPECT_EQ(LogTexts(), (std::vector<std::string>{kNotConnected, kUpdaterFailed}));
+    // The refused download says why before the updater's failure line.
+    EXPECT_EQ(LogTexts(), (std::vector<std::string>{kNotConnected, "原因：拒绝重定向到 " + plain + "/files/gwrs（HTTP 302）",
+                                                    kUpdaterFailed}));
     EXPECT_EQ(Requests("/update/gw26/update.inf"), 0);
     EXPECT_EQ(Requests("/files/gwrs"), 0);
     EXPECT_EQ(ReadFile(Updater()), old_updater_);
