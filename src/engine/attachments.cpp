@@ -115,7 +115,11 @@ void Stage::Watermark(const std::string& name) {
     settings.opacity = key.imgalpha;
     settings.min_width = key.logow;
     settings.min_height = key.logoh;
-    switch (platform::StampWatermark(folder / name, settings)) {
+    const store::LimitSettings& limits = ctx.settings.limits;
+    settings.limits = platform::PictureLimits{limits.picture_width, limits.picture_height, limits.picture_pixels,
+                                              limits.picture_memory_bytes, limits.picture_seconds};
+    std::string reason;
+    switch (platform::StampWatermark(folder / name, settings, &reason)) {
         case platform::WatermarkResult::stamped:
         case platform::WatermarkResult::too_small: break;
         case platform::WatermarkResult::no_picture: Log("警告：找不到需要加水印的图片", Colour::purple); break;
@@ -125,6 +129,9 @@ void Stage::Watermark(const std::string& name) {
             Log("警告：水印标志图片格式异常，无法加水印", Colour::purple);
             break;
         case platform::WatermarkResult::failed: Log("警告：水印处理失败", Colour::purple); break;
+        case platform::WatermarkResult::over_limits:
+            Log("警告：图片超过处理上限，未加水印：" + reason, Colour::purple);
+            break;
     }
 }
 
@@ -150,6 +157,8 @@ bool Stage::Fetch(const store::TRParaItem& item, const std::string& address, std
     }
     if (ctx.state.StopFlag && !ok) return false;
     if (!ok) {
+        // An FTP partial kept for the next attempt is of no use once the attempts are over.
+        DeleteUnfinishedDownloads(article);
         Log("状态：文件下载失败", Colour::black);
         if (!plan.forcepost) return false;
         failed.push_back(address);

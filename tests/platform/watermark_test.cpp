@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/blank_png.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -127,6 +128,51 @@ TEST_F(WatermarkTest, ProblemsLeaveThePictureAsItWas) {
     settings.mark = broken;
     EXPECT_EQ(StampWatermark(picture, settings), WatermarkResult::bad_mark);
     EXPECT_GT(PixelAt(picture, 5, 5).blue, 0.9);
+}
+
+}  // namespace
+
+namespace {
+
+// A picture over the limits is never decoded: its header is enough to refuse it, and the reason
+// names the limit. The library's own limits hold for what the header does not show.
+TEST_F(WatermarkTest, PicturesOverTheLimitsAreLeftAsTheyAre) {
+    const auto huge = folder.path() / "huge.png";
+    gwtest::WriteBlankPng(huge, 30000, 30000);
+    const auto wide = folder.path() / "wide.png";
+    gwtest::WriteBlankPng(wide, 3000, 2000);
+    struct Case {
+        std::filesystem::path picture;
+        gw::platform::PictureLimits limits;
+        WatermarkResult result;
+        std::string reason;
+    };
+    const gw::platform::PictureLimits defaults{20000, 20000, 50000000, 512LL << 20, 60};
+    const Case cases[] = {
+        {huge, defaults, WatermarkResult::over_limits, "30000×30000像素，宽度超过上限（[limits] picture_width = 20000）"},
+        {huge, {40000, 20000, 0, 0, 0}, WatermarkResult::over_limits, "[limits] picture_height = 20000"},
+        {huge, {40000, 40000, 50000000, 0, 0}, WatermarkResult::over_limits, "[limits] picture_pixels = 50000000"},
+        {wide, {0, 0, 0, 1 << 20, 0}, WatermarkResult::over_limits, "[limits] picture_memory_bytes = 1048576"},
+        {wide, defaults, WatermarkResult::stamped, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string before = gwtest::ReadFile(c.picture);
+        WatermarkSettings settings = Settings(1);
+        settings.limits = c.limits;
+        std::string reason;
+        EXPECT_EQ(StampWatermark(c.picture, settings, &reason), c.result) << c.reason << " / " << reason;
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+        if (c.result == WatermarkResult::over_limits) {
+            EXPECT_EQ(gwtest::ReadFile(c.picture), before);
+        }
+    }
+    // The mark is held to the same limits.
+    WatermarkSettings settings = Settings(1);
+    settings.mark = huge;
+    settings.limits = defaults;
+    std::string reason;
+    EXPECT_EQ(StampWatermark(wide, settings, &reason), WatermarkResult::over_limits);
+    EXPECT_NE(reason.find("水印标志"), std::string::npos) << reason;
 }
 
 }  // namespace
