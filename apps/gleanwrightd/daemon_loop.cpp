@@ -79,6 +79,8 @@ RunSummary RunAutomation(gw::engine::StepContext& ctx, gw::store::Settings& sett
     while (!done && !host.CloseRequested()) {
         host.Pump();
         if (host.StopSignalled() && !state.BusyFlag) break;
+        // Out of memory ends the run; the caller saves the state and exits with its status.
+        if (state.OutOfMemory && !state.BusyFlag) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     host.on_second = nullptr;

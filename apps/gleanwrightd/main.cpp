@@ -18,6 +18,7 @@
 #include "engine/product.h"
 #include "engine/product_keys.h"
 #include "engine/start_checks.h"
+#include "engine/step_failure.h"
 #include "engine/step_context.h"
 #include "engine/synonym_worker.h"
 #include "engine/update_services.h"
@@ -36,6 +37,7 @@ constexpr const char* kProgramName = "gleanwrightd";
 constexpr int kOk = 0;
 constexpr int kUsage = 1;
 constexpr int kStartFailed = 2;
+constexpr int kOutOfMemory = 3;
 
 constexpr const char* kHelp =
     "usage: gleanwrightd [--folder DIR] [--plans ID,ID...] [--once | --collect-list PLAN_ID |\n"
@@ -55,7 +57,8 @@ constexpr const char* kHelp =
     "  --help         this text\n"
     "  --version      the program's version\n"
     "Exit status: 0 done, 1 bad arguments or a step by hand that failed, 2 the start checks failed (a second copy in the\n"
-    "same folder, no gw.db, a database that cannot be opened or upgraded).\n";
+    "same folder, no gw.db, a database that cannot be opened or upgraded), 3 a step ran out of memory (the\n"
+    "run stops after saving its state).\n";
 
 volatile std::sig_atomic_t stop_signal = 0;
 
@@ -194,10 +197,12 @@ int Run(const std::filesystem::path& folder, const Options& options) {
         ctx.ftp_worker = &ftp_worker;
         ctx.translation = gw::net::LoadTranslationServices(ini);
         try {
-            return RunStep(ctx, step, step_id) ? kOk : kUsage;
+            const bool completed = RunStep(ctx, step, step_id);
+            if (state.OutOfMemory) return kOutOfMemory;
+            return completed ? kOk : kUsage;
         } catch (const std::exception& error) {
-            host.WriteLog(Pane::Info, std::string("警告：") + error.what(), Colour::red);
-            return kUsage;
+            ReportStepException(host, state, error);
+            return state.OutOfMemory ? kOutOfMemory : kUsage;
         }
     }
     UpdateServices services{folder, WriteProductKeys(*db, ini, kProgramName, start.productver), {}};
@@ -225,6 +230,7 @@ int Run(const std::filesystem::path& folder, const Options& options) {
     SaveClosingState(*db, ini, settings, ticked, state);
     host.WriteLog(Pane::Info, "peak memory: " + std::to_string(PeakMemoryMiB()) + " MiB", Colour::grey);
     db.reset();
+    if (state.OutOfMemory) return kOutOfMemory;
     StartRequestedRestart(services);
     return kOk;
 }

@@ -11,6 +11,7 @@
 #include "engine/engine_models.h"
 #include "engine/post_params.h"
 #include "engine/publish.h"
+#include "engine/step_failure.h"
 #include "engine/work_log.h"
 #include "rules/text.h"
 #include "net/ftp_upload.h"
@@ -168,7 +169,7 @@ bool ProcessArticle(StepContext& ctx, const std::string& article_id) {
         }
         return completed;
     } catch (const std::exception& error) {
-        host.WriteLog(Pane::Info, std::string("警告：") + error.what(), Colour::red);
+        ReportStepException(host, state, error);
         state.StopFlag = true;
         state.BusyFlag = false;
         return false;

@@ -1,9 +1,11 @@
 // The buttons of the main work: start and stop of the loop, single steps by hand, the tray's
 // automatic run. The front end switches the work pane to the log before calling them.
 #include <exception>
+#include <new>
 
 #include "engine/engine_models.h"
 #include "engine/scheduler.h"
+#include "engine/step_failure.h"
 #include "net/active_requests.h"
 #include "rules/text.h"
 #include "store/loaders.h"
@@ -55,6 +57,8 @@ void Automation::StartClicked() {
                 Log("\r\n状态：本方案今日执行数已经完成", Colour::blue);
             }
         }
+    } catch (const std::bad_alloc& error) {
+        ReportStepException(ctx_.host, state, error);
     } catch (const std::exception&) {
         // The steps report their own failures; the loop goes on with its next tick.
     }
@@ -94,7 +98,7 @@ void Automation::CollectListClicked() {
         SelectNextPlan();
         if (!state.CurrentPlanId.empty() && !state.StopFlag) RunCollectList();
     } catch (const std::exception& error) {
-        Log(std::string("警告：") + error.what(), Colour::red);
+        ReportStepException(ctx_.host, state, error);
     }
     state.StopFlag = true;
     state.BusyFlag = false;
@@ -118,7 +122,7 @@ void Automation::ProcessArticleClicked(const std::string& article_id) {
             Log("状态：运行已停止", Colour::blue);
         }
     } catch (const std::exception& error) {
-        Log(std::string("警告：") + error.what(), Colour::red);
+        ReportStepException(ctx_.host, state, error);
     }
     state.StopFlag = true;
     state.BusyFlag = false;

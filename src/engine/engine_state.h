@@ -41,6 +41,8 @@ struct EngineState {
     std::int32_t TimeWindowCounter = 0;
     // The box "暂停定时": time-window checks are suspended.
     bool Pause = false;
+    // A step ran out of memory: the step failed, and the daemon ends its run with its own status.
+    bool OutOfMemory = false;
 };
 
 }  // namespace gw::engine

@@ -11,6 +11,7 @@
 #include "engine/list_duplicates.h"
 #include "engine/page_fetch.h"
 #include "engine/product.h"
+#include "engine/step_failure.h"
 #include "engine/wait_pumping.h"
 #include "engine/work_log.h"
 #include "rules/address.h"
@@ -298,7 +299,7 @@ bool CollectList(StepContext& ctx) {
         StoreEntries(ctx, plan, list_url, entries);
         return !Stopped(ctx);
     } catch (const std::exception& error) {
-        host.WriteLog(Pane::Info, std::string("警告：") + error.what(), Colour::red);
+        ReportStepException(host, ctx.state, error);
         ctx.state.StopFlag = true;
         return false;
     }

@@ -1,6 +1,8 @@
 #include "engine/scheduler.h"
 
+
 #include <exception>
+#include <new>
 #include <random>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "engine/list_step.h"
 #include "engine/plan_rotation.h"
 #include "engine/product.h"
+#include "engine/step_failure.h"
 #include "engine/time_windows.h"
 #include "net/active_requests.h"
 #include "rules/random.h"
@@ -101,7 +104,7 @@ void Automation::ListStep() {
             }
         }
     } catch (const std::exception& error) {
-        Log(std::string("警告：") + error.what(), Colour::red);
+        ReportStepException(ctx_.host, state, error);
     }
     state.StopFlag = true;
     state.BusyFlag = false;
@@ -117,7 +120,7 @@ void Automation::ArticleStep() {
     try {
         completed = RunProcessArticle("");
     } catch (const std::exception& error) {
-        Log(std::string("警告：") + error.what(), Colour::red);
+        ReportStepException(ctx_.host, state, error);
     }
     state.StopFlag = true;
     state.BusyFlag = false;
@@ -182,6 +185,8 @@ void Automation::CheckTimeWindows() {
                     state.BusyFlag = false;
                 }
             }
+        } catch (const std::bad_alloc& error) {
+            ReportStepException(ctx_.host, ctx_.state, error);
         } catch (const std::exception&) {
             // A plan that cannot be read keeps its window for the next check.
         }
@@ -220,6 +225,8 @@ void Automation::OccasionalUpdateCheck() {
     state.AutoMode = false;
     try {
         hooks_.check_for_update(1, was_on ? "/auto" : "");
+    } catch (const std::bad_alloc& error) {
+        ReportStepException(ctx_.host, ctx_.state, error);
     } catch (const std::exception&) {
         // The check reports its own failures; the loop goes on.
     }
