@@ -21,6 +21,8 @@ using Clock = std::chrono::steady_clock;
 
 // Short enough that the window stays responsive, long enough not to spin.
 constexpr int kPollMilliseconds = 30;
+// curl bounds each header line; this bounds how many a server may send for one answer.
+constexpr size_t kMaxHeaderBytes = 256 * 1024;
 constexpr const char* kFollowedSchemes = "http,https,ftp";
 
 void GlobalInit() {
@@ -284,6 +286,10 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
             t.SetPosition(0);
             t.response.headers.clear();
         }
+        if (t.response.headers.size() + line.size() > kMaxHeaderBytes) {
+            t.limit = LimitHit::header_bytes;
+            return 0;
+        }
         t.response.headers.append(line);
         if (t.request.headers_only && (line == "\r\n" || line == "\n")) {
             long status = 0;
@@ -531,6 +537,8 @@ std::string HopError(const HttpRequest& request, const Transfer& transfer, CURLc
         case LimitHit::total_time:
             return "超过总时间上限（[limits] " + request.total_limit_key + " = " + SecondsText(request.total_seconds) +
                    "）";
+        case LimitHit::header_bytes:
+            return "响应头超过 " + std::to_string(kMaxHeaderBytes) + " 字节，已截断";
         case LimitHit::too_slow:
         case LimitHit::none: break;
     }

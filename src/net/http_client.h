@@ -61,7 +61,7 @@ struct HttpRequest {
 };
 
 // Which of the request's limits ended the exchange.
-enum class LimitHit { none, body_bytes, total_time, too_slow };
+enum class LimitHit { none, body_bytes, header_bytes, total_time, too_slow };
 
 struct HttpResponse {
     // False when the stop check refused the exchange before it began.

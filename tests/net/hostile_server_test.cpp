@@ -86,6 +86,11 @@ void Serve(gwtest::TestHttpServer& http) {
         res.set_content("moved", "text/html");
     });
     s.Get("/missing", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+    // 400 header lines of 1 KB: each within curl's bound, together far past a sane answer.
+    s.Get("/many-headers", [](const httplib::Request&, httplib::Response& res) {
+        for (int i = 0; i < 400; ++i) res.set_header("X-Pad-" + std::to_string(i), std::string(1024, 'p'));
+        res.set_content("after the headers", "text/html");
+    });
 }
 
 class HostilePage : public ::testing::Test, public gwtest::NetFlags {
@@ -112,6 +117,7 @@ TEST_F(HostilePage, EveryFailureNamesItsCause) {
         {http.Url("/endless/page.html"), "[limits] page_bytes = 1048576"},
         {http.Url("/loop"), "重定向超过15次"},
         {http.Url("/missing"), "HTTP 404"},
+        {http.Url("/many-headers"), "响应头超过 262144 字节"},
         {"http://127.0.0.1:" + std::to_string(RefusedPort()) + "/", "Failed to connect to 127.0.0.1"},
         {"http://no-such-host.invalid/", "Could not resolve host: no-such-host.invalid"},
         {http.Url("/trickle"), "[limits] slow_bytes_per_second = 50",
