@@ -2,6 +2,9 @@
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "support/http_server.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
@@ -60,7 +63,22 @@ TEST_F(GwtoolFetch, PrintsTheDecodedTextAndTellsWhereItCameFrom) {
 TEST_F(GwtoolFetch, FailuresSayWhy) {
     auto r = RunProgram("gwtool", {"fetch", http.Url("/gone"), "--folder", folder});
     EXPECT_EQ(r.exit_code, 3);
-    EXPECT_EQ(r.err, "address: " + http.Url("/gone") + "\nstatus: 404\ngwtool: the page could not be fetched\n");
+    EXPECT_EQ(r.err,
+              "address: " + http.Url("/gone") + "\nstatus: 404\ngwtool: the page could not be fetched: HTTP 404\n");
+
+    // The client's own reason: a host that does not exist, a port where nothing listens, a limit
+    // of Gleanwright.ini.
+    std::ofstream(std::filesystem::path(folder) / "Gleanwright.ini") << "[limits]\npage_bytes=10\n";
+    const std::pair<std::string, std::string> causes[] = {
+        {"http://no-such-host.invalid/", "gwtool: the page could not be fetched: Could not resolve host: no-such-host.invalid\n"},
+        {"http://127.0.0.1:1/", "gwtool: the page could not be fetched: Failed to connect to 127.0.0.1 port 1"},
+        {http.Url("/gbk"), "gwtool: the page could not be fetched: 内容超过大小上限，已截断（[limits] page_bytes = 10 字节）（HTTP 200）\n"},
+    };
+    for (const auto& [address, cause] : causes) {
+        r = RunProgram("gwtool", {"fetch", address, "--folder", folder});
+        EXPECT_EQ(r.exit_code, 3) << address;
+        EXPECT_NE(r.err.find(cause), std::string::npos) << r.err;
+    }
 
     r = RunProgram("gwtool", {"fetch", http.Url("/gbk"), "--folder", dir.path().string()});
     EXPECT_EQ(r.exit_code, 2);

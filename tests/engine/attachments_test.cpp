@@ -6,8 +6,10 @@
 #include "store/item_flags.h"
 
 #include <fstream>
+#include <iterator>
 
 #include "source_site.h"
+#include "support/blank_png.h"
 
 namespace gw::engine {
 namespace {
@@ -108,6 +110,29 @@ TEST_F(AttachmentsTest, AFailedPictureIsDroppedUnderForcedPublishing) {
     EXPECT_TRUE(HasLine("状态：文件下载失败"));
     EXPECT_TRUE(HasLine("提示：已启用强制发布，继续处理本文"));
     EXPECT_TRUE(HasLine("警告：水印参数不全"));
+}
+
+// A picture larger than the limits is saved and published as it came, without the mark, and the
+// log says which limit it passed; a download that fails says why.
+TEST_F(AttachmentsTest, PicturesOverTheLimitsKeepNoMarkAndFailuresSayWhy) {
+    const std::filesystem::path mark = folder.path() / "mark.png";
+    gwtest::WriteBlankPng(mark, 4, 4);
+    std::filesystem::create_directories(folder.path() / "pics");
+    gwtest::WriteBlankPng(folder.path() / "pics/wide.png", 3000, 10);
+    std::ifstream in(folder.path() / "pics/wide.png", std::ios::binary);
+    const std::string wide((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Serve("/pic/wide.png", wide, "image/png");
+    article.key.imgmark = true;
+    article.key.imgmarkfilename = mark.string();
+    settings.limits.picture_width = 2000;
+    plan.forcepost = true;
+    AddItem("正文", "<img src=\"" + Url("/pic/wide.png") + "\"><img src=\"" + Url("/pic/lost.jpg") + "\">")
+        .has_files = true;
+    ASSERT_TRUE(Run());
+    EXPECT_TRUE(HasLine("警告：图片超过处理上限，未加水印：图片3000×10像素，宽度超过上限（[limits] picture_width = 2000）"));
+    std::ifstream saved(Saved("p_7040506071.png"), std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>()), wide);
+    EXPECT_TRUE(HasLine("原因：HTTP 404"));
 }
 
 TEST_F(AttachmentsTest, AFailedPictureFailsTheStageWithoutForcedPublishing) {

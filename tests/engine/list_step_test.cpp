@@ -133,6 +133,7 @@ TEST_F(ListStepTest, GbkPageHijackAndFailure) {
     EXPECT_EQ(Hits("/missing.html"), 2);
     EXPECT_EQ(state.FailCount, 1);
     EXPECT_TRUE(HasLine("状态：访问网页失败，尝试重新访问"));
+    EXPECT_TRUE(HasLine("原因：HTTP 404"));  // each attempt says why
     EXPECT_TRUE(HasLine("错误：访问列表网址失败！"));
     EXPECT_TRUE(HasLine("状态：未获得列表内容，操作停止！"));
 }
@@ -154,6 +155,34 @@ TEST(ComposeAddressTest, CompletesAgainstTheListPage) {
     EXPECT_EQ(ComposeAddress("show.php?id=<%FILEID%>", captures, page), "http://s.test/news/show.php?id=12");
     EXPECT_EQ(ComposeAddress("/a/<%fileid%>.html", captures, page), "http://s.test/a/12.html");
     EXPECT_EQ(ComposeAddress("http://o.test/<%fileid%>", captures, page), "http://o.test/12");
+}
+
+}  // namespace
+}  // namespace gw::engine
+
+namespace gw::engine {
+namespace {
+
+// A list address that cannot be reached at all: the cause from the network comes with the
+// failure, so a typing error in a host name reads differently from a dead server.
+TEST_F(ListStepTest, AnUnreachableListAddressSaysWhy) {
+    struct Case {
+        std::string address;
+        std::string cause;
+    };
+    const Case cases[] = {
+        {"http://no-such-source.invalid/list.html", "原因：Could not resolve host: no-such-source.invalid"},
+        {"http://127.0.0.1:1/list.html", "原因：Failed to connect to 127.0.0.1 port 1"},
+    };
+    for (const Case& c : cases) {
+        Set("rule_c", "Urllist", c.address);
+        host.lines.clear();
+        EXPECT_FALSE(Collect()) << c.address;
+        bool found = false;
+        for (const auto& line : host.lines) found = found || line.text.starts_with(c.cause);
+        EXPECT_TRUE(found) << c.cause;
+        EXPECT_TRUE(HasLine("错误：访问列表网址失败！"));
+    }
 }
 
 }  // namespace
