@@ -9,6 +9,8 @@ net::TranslateContext TranslationOf(StepContext& ctx) {
     return net::TranslateContext{ctx.Net(), ctx.translation, [&host](net::TranslateNote kind, const std::string& text) {
                                      if (kind == net::TranslateNote::Retry)
                                          host.WriteLog(Pane::Info, text, Colour::green);
+                                     else if (kind == net::TranslateNote::Cause)
+                                         host.WriteLog(Pane::Info, text, Colour::red);
                                      else
                                          host.WriteLog(Pane::codeview, text, Colour::black);
                                  }};

@@ -67,10 +67,12 @@ std::string RequestTranslation(const TranslateContext& context, const std::strin
         PauseBeforeAttempt(context, delay_seconds);
         if (IsSet(context.net.control.stop)) return {};
         int status = 0;
+        std::string cause;
         // Like a publish post: the proxy applies unless it is kept for collecting only.
         if (PostForm(context.net, address, "", "", RequestSwitches{}, !context.net.settings.proxyget, form, body,
-                     status))
+                     status, &cause))
             break;
+        if (!cause.empty()) Note(context, TranslateNote::Cause, "原因：" + cause);
         if (attempt < attempts) Note(context, TranslateNote::Retry, "状态：访问翻译系统失败，尝试重新访问");
     }
     std::string reply = rules::TrimBlanks(platform::LenientUtf8(body));

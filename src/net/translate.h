@@ -22,6 +22,7 @@ TranslationServices LoadTranslationServices(const std::filesystem::path& ini);
 
 enum class TranslateNote {
     Retry,  // "状态：访问翻译系统失败，尝试重新访问"
+    Cause,  // "原因：" + why a request failed
     Reply,  // the header, the service's reply and the separator, one call each
 };
 

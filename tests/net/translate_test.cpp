@@ -112,13 +112,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "退>\xE3\x80\x80<p 退>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TranslateTest, RetriesAFailedPostAndLogsEachRetry) {
+TEST_F(TranslateTest, RetriesAFailedPostAndLogsEachRetryWithItsCause) {
     reply = "errorCode=0 result=ok";
     failures_left = 1;
     EXPECT_EQ(Run(kTranslateYoudao, 1, "好"), "ok");
     EXPECT_EQ(bodies.size(), 2u);
     ASSERT_EQ(Retries(), 1u);
-    EXPECT_EQ(notes[0], std::make_pair(TranslateNote::Retry, std::string("状态：访问翻译系统失败，尝试重新访问")));
+    EXPECT_EQ(notes[0], std::make_pair(TranslateNote::Cause, std::string("原因：HTTP 500")));
+    EXPECT_EQ(notes[1], std::make_pair(TranslateNote::Retry, std::string("状态：访问翻译系统失败，尝试重新访问")));
 }
 
 TEST_F(TranslateTest, KeepsTheTextWhenNothingUsableComesBack) {
