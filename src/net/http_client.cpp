@@ -404,10 +404,12 @@ void SetUp(CURL* easy, const HttpRequest& request, const Hop& hop, const Transfe
     const std::string& ca_file = control.ca_file.empty() ? request.ca_file : control.ca_file;
     if (!ca_file.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, ca_file.c_str());
     // A server that trickles a byte now and then resets the inactivity time-out for ever; a
-    // transfer this slow for this long is cut off.
+    // transfer this slow for this long is cut off. A silent server (a target site working on a
+    // post) is the time-out's business, so the slow check never ends a transfer sooner.
     if (request.slow_bytes_per_second > 0 && request.slow_seconds > 0) {
+        const int seconds = std::max(request.slow_seconds, request.timeout_seconds);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(request.slow_bytes_per_second));
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.slow_seconds));
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(seconds));
     }
     if (pins) curl_easy_setopt(easy, CURLOPT_RESOLVE, pins);
     // The inactivity time-out is kept by the wait loop: curl's low-speed check averages over

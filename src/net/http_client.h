@@ -37,7 +37,8 @@ struct HttpRequest {
     std::string body_limit_key;
     int total_seconds = 0;  // the whole exchange, redirections included
     std::string total_limit_key;
-    int slow_bytes_per_second = 0;  // slower than this for slow_seconds cuts the exchange
+    // Slower than this for slow_seconds (never less than timeout_seconds) cuts the exchange.
+    int slow_bytes_per_second = 0;
     int slow_seconds = 0;
 
     // TLS: trust anchors instead of the system store (TransferControl::ca_file wins), and the

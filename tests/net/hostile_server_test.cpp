@@ -108,7 +108,7 @@ TEST_F(HostilePage, EveryFailureNamesItsCause) {
     struct Case {
         std::string address;
         std::string cause;  // a part of the text the work log gets
-        std::function<void(gw::store::LimitSettings&)> limits = nullptr;
+        std::function<void(gw::store::Settings&)> limits = nullptr;
     };
     const Case cases[] = {
         {http.Url("/gzip-bomb"), "[limits] inflated_bytes = 1048576"},
@@ -121,19 +121,20 @@ TEST_F(HostilePage, EveryFailureNamesItsCause) {
         {"http://127.0.0.1:" + std::to_string(RefusedPort()) + "/", "Failed to connect to 127.0.0.1"},
         {"http://no-such-host.invalid/", "Could not resolve host: no-such-host.invalid"},
         {http.Url("/trickle"), "[limits] slow_bytes_per_second = 50",
-         [](gw::store::LimitSettings& l) {
-             l.slow_bytes_per_second = 50;
-             l.slow_seconds = 1;
+         [](gw::store::Settings& s) {
+             s.limits.slow_bytes_per_second = 50;
+             s.limits.slow_seconds = 1;
+             s.readtimeout = 1;  // the slow check waits at least as long as the time-out
          }},
         {http.Url("/steady"), "[limits] page_seconds = 2",
-         [](gw::store::LimitSettings& l) {
-             l.page_bytes = 100 << 20;
-             l.page_seconds = 2;
+         [](gw::store::Settings& s) {
+             s.limits.page_bytes = 100 << 20;
+             s.limits.page_seconds = 2;
          }},
     };
     for (const Case& c : cases) {
-        const gw::store::LimitSettings saved = settings.limits;
-        if (c.limits) c.limits(settings.limits);
+        const gw::store::Settings saved = settings;
+        if (c.limits) c.limits(settings);
         std::string address = c.address, body, cause;
         int status = 0;
         const auto began = std::chrono::steady_clock::now();
@@ -142,7 +143,7 @@ TEST_F(HostilePage, EveryFailureNamesItsCause) {
         // Cut off, not received whole: nothing kept goes past the limit.
         EXPECT_LE(body.size(), std::size_t(settings.limits.page_bytes)) << c.address;
         EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(20)) << c.address;
-        settings.limits = saved;
+        settings = saved;
     }
 }
 
