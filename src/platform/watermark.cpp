@@ -91,9 +91,12 @@ std::string OverLimits(const std::filesystem::path& path, const PictureLimits& l
     return {};
 }
 
+std::string TimeText(const PictureLimits& limits) {
+    return "处理时间超过上限（[limits] picture_seconds = " + std::to_string(limits.seconds) + "）";
+}
+
 std::string LimitText(const std::exception& error, const PictureLimits& limits) {
-    if (PastDeadline())
-        return "处理时间超过上限（[limits] picture_seconds = " + std::to_string(limits.seconds) + "）";
+    if (PastDeadline()) return TimeText(limits);
     return std::string("超过图片处理上限（[limits] picture_memory_bytes = ") + std::to_string(limits.memory_bytes) +
            "）：" + error.what();
 }
@@ -199,9 +202,13 @@ WatermarkResult StampWatermark(const std::filesystem::path& picture, const Water
         case ReadResult::bad: return WatermarkResult::bad_mark;
         case ReadResult::over_limits: return over("水印标志" + why);
     }
+    // Not every decoder asks the progress monitor, so the clock is also read between the steps:
+    // a picture is given up at most one step (bounded by the pixel limits) after its time.
+    if (PastDeadline()) return over(TimeText(settings.limits));
     try {
         const std::string format = image.magick();
         if (format == "GIF") MakePlainBitmap(image);
+        if (PastDeadline()) return over(TimeText(settings.limits));
         const long width = long(image.columns());
         const long height = long(image.rows());
         const long mark_width = long(mark.columns());
@@ -211,6 +218,8 @@ WatermarkResult StampWatermark(const std::filesystem::path& picture, const Water
         ApplyOpacity(mark, settings.opacity);
         const MarkOrigin origin = MarkPlace(settings.position, width, height, mark_width, mark_height);
         image.composite(mark, origin.x, origin.y, Magick::OverCompositeOp);
+        // A picture marked too late is not saved: the file stays as it was downloaded.
+        if (PastDeadline()) return over(TimeText(settings.limits));
         image.magick(format);
         try {
             image.write(picture.string());
