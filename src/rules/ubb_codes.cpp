@@ -7,6 +7,7 @@
 #include "rules/pattern.h"
 #include "rules/regex.h"
 #include "rules/replace.h"
+#include "rules/text.h"
 #include "rules/ubb.h"
 
 namespace gw::rules {
@@ -71,6 +72,8 @@ std::string HexColours(std::string_view style, const MatchHooks& hooks) {
 }  // namespace
 
 std::string OptionValue(std::string_view attribute, std::string_view options, const MatchHooks& hooks) {
+    // Most tags carry few attributes: without the name there is nothing to match.
+    if (FindText(attribute, options, false) == 0) return {};
     const std::string pattern = "(?<![\\w-])" + EscapePatternText(attribute) + "\\s*=\\s*";
     RegexSearch search(pattern, options);
     if (!search.Next()) {

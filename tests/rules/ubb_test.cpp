@@ -38,6 +38,12 @@ TEST(HtmlToUbb, Table) {
         {"<b>x<bdo>y</bdo></b>", "[b]xy[/b]"},
         {"<b title='a>b'>x</b>", "[b]x[/b]"},
         {"<a href=\"u\">a<b>b</b></a>", "[url=u]a[b]b[/b][/url]"},
+        // An end tag inside a quoted value still counts as one; nested link texts are trimmed
+        // one by one; a start tag without its own end tag leaves the one inside for it.
+        {"<b x=\"</b>\">1<b>2</b></b>", "[b]1[b]2[/b][/b]"},
+        {"<a href=u> <a href=v> t </a> </a>x", "[url=u][url=v]t[/url][/url]x"},
+        {"<a href=javascript:1> <a href=javascript:2>  </a> </a>y", "y"},
+        {"<b>a<b>b</b>", "a[b]b[/b]"},
         {"<a href=x.html target=_blank> t </a>", "[url=x.html]t[/url]"},
         {"<a id=top>t</a>", "t"},
         {"<a name=\"n\">anchor</a>", "anchor"},
