@@ -17,6 +17,7 @@ namespace gw::rules {
 struct CompiledPattern {
     pcre2_code* code = nullptr;
     bool jit = false;
+    bool windowed = false;  // the JIT may search in windows of start positions (no \G)
     pcre2_code* guarded = nullptr;  // compiled on the first interpreter run
     bool guarded_tried = false;
     std::string text;
@@ -30,6 +31,7 @@ struct CompiledPattern {
 struct RegexSearch::MatchData {
     pcre2_match_data* data = nullptr;
     std::chrono::nanoseconds time_left{0};
+    std::size_t window = 0;  // start positions the next JIT call may try
     ~MatchData() {
         if (data) pcre2_match_data_free(data);
     }
@@ -41,11 +43,30 @@ constexpr std::size_t kCacheCapacity = 64;
 constexpr std::size_t kJitStackStart = 64 * 1024;
 constexpr std::size_t kJitStackMax = 8 * 1024 * 1024;
 
+// The JIT runs without callouts (see CompiledPattern) and counts its match limit per start
+// position, so one call over many start positions can run for minutes: a lazy scan that fails
+// from each of 80,000 candidates over a 240 KB page is a few billion steps, none of them over
+// the limit. It therefore searches in windows of start positions (PCRE2's offset limit) and
+// looks at the clock between them. A window grows while it is cheap and never covers more
+// starts than the time left could pay for if each start scanned the rest of the subject.
+constexpr std::size_t kWindowMin = 64;
+constexpr std::size_t kWindowStart = 1024;
+constexpr std::int64_t kScanNanosPerByte = 4;
+constexpr std::chrono::microseconds kCheapWindow{1000};
+constexpr std::chrono::milliseconds kDearWindow{20};
+
 // The coarse clock costs a few nanoseconds; its resolution (a few ms) is ample for a budget
 // measured in seconds.
 std::chrono::nanoseconds CoarseNow() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+}
+
+// Windows of start positions last well under the coarse clock's tick.
+std::chrono::nanoseconds FineNow() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
     return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
 }
 
@@ -126,8 +147,8 @@ std::size_t CalloutPosition(std::string_view p) {
 }
 
 pcre2_code* CompileText(std::string_view pattern, ThreadState& state, int& error_code, PCRE2_SIZE& error_offset) {
-    return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), PCRE2_CASELESS, &error_code,
-                         &error_offset, state.compile_context);
+    return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                         PCRE2_CASELESS | PCRE2_USE_OFFSET_LIMIT, &error_code, &error_offset, state.compile_context);
 }
 
 std::shared_ptr<CompiledPattern> Compile(std::string_view pattern, ThreadState& state) {
@@ -141,6 +162,8 @@ std::shared_ptr<CompiledPattern> Compile(std::string_view pattern, ThreadState& 
     }
     compiled->text = std::string(pattern);
     compiled->jit = pcre2_jit_compile(compiled->code, PCRE2_JIT_COMPLETE) == 0;
+    // \G holds at the start offset of each call: windows would move it.
+    compiled->windowed = compiled->jit && pattern.find("\\G") == std::string_view::npos;
     return compiled;
 }
 
@@ -249,6 +272,7 @@ RegexSearch::RegexSearch(std::string_view pattern, std::string_view subject, con
         return;
     }
     data_->time_left = limits.time;
+    data_->window = kWindowStart;
     match_.offsets.assign(2 * (static_cast<std::size_t>(GroupCount()) + 1), PCRE2_UNSET);
 }
 
@@ -274,22 +298,50 @@ bool RegexSearch::Next() {
     pcre2_set_match_limit(context, limits_.match_steps);
     pcre2_set_depth_limit(context, limits_.depth);
     pcre2_set_heap_limit(context, limits_.heap_kib);
-    const std::chrono::nanoseconds started = CoarseNow();
+    const std::chrono::nanoseconds started = FineNow();
+    std::chrono::nanoseconds clock = started;
     Deadline deadline{started + data_->time_left};
 
     static const char kEmpty = '\0';
     auto subject = reinterpret_cast<PCRE2_SPTR>(subject_.data() ? subject_.data() : &kEmpty);
     int rc = PCRE2_ERROR_JIT_STACKLIMIT;
-    if (compiled_->jit && limits_.jit)
-        rc = pcre2_jit_match(compiled_->code, subject, subject_.size(), offset_, PCRE2_NOTEMPTY, data_->data, context);
-    // The interpreter keeps its backtracking on the heap, under the heap limit.
+    std::size_t from = offset_;
+    if (compiled_->jit && limits_.jit) {
+        while (true) {
+            std::size_t window = PCRE2_UNSET;
+            if (compiled_->windowed) {
+                const std::int64_t left = (deadline.at - clock).count();
+                const std::int64_t rest = static_cast<std::int64_t>(subject_.size() - from) + 1;
+                const auto affordable = static_cast<std::size_t>(std::max<std::int64_t>(0, left / kScanNanosPerByte / rest));
+                window = std::clamp(data_->window, kWindowMin, std::max(kWindowMin, affordable));
+            }
+            const bool last = window == PCRE2_UNSET || subject_.size() - from <= window;
+            pcre2_set_offset_limit(context, last ? PCRE2_UNSET : from + window);
+            const std::chrono::nanoseconds window_started = clock;
+            rc = pcre2_jit_match(compiled_->code, subject, subject_.size(), from, PCRE2_NOTEMPTY, data_->data, context);
+            clock = FineNow();
+            if (clock - window_started < kCheapWindow) data_->window = std::min(window, subject_.size()) * 2;
+            else if (clock - window_started > kDearWindow) data_->window = std::max(kWindowMin, window / 4);
+            if (rc != PCRE2_ERROR_NOMATCH || last) break;
+            from += window + 1;
+            if (clock >= deadline.at) {
+                deadline.expired = true;
+                rc = PCRE2_ERROR_CALLOUT;
+                break;
+            }
+        }
+        pcre2_set_offset_limit(context, PCRE2_UNSET);
+    }
+    // The interpreter keeps its backtracking on the heap, under the heap limit; the windows
+    // before `from` held no match.
     if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
         pcre2_set_callout(context, CheckDeadline, &deadline);
-        rc = pcre2_match(GuardedCode(*compiled_), subject, subject_.size(), offset_, PCRE2_NOTEMPTY | PCRE2_NO_JIT,
+        rc = pcre2_match(GuardedCode(*compiled_), subject, subject_.size(), from, PCRE2_NOTEMPTY | PCRE2_NO_JIT,
                          data_->data, context);
         pcre2_set_callout(context, nullptr, nullptr);
+        clock = FineNow();
     }
-    data_->time_left -= CoarseNow() - started;
+    data_->time_left -= clock - started;
 
     if (rc > 0) {
         const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data_->data);

@@ -135,3 +135,55 @@ TEST(RegexLimits, TimeBudgetBoundsTheInterpreter) {
 
 }  // namespace
 }  // namespace gw::rules
+
+namespace gw::rules {
+namespace {
+
+// The JIT counts its step limit per start position, so a lazy scan that fails from each of
+// 80,000 candidates never reaches it: only the clock, read between windows of start
+// positions, ends the search.
+TEST(RegexLimits, TimeBudgetBoundsTheJit) {
+    std::string subject;
+    for (int i = 0; i < 80000; ++i) subject += "<p>";
+    RegexLimits limits = RegexLimits::ForSubject(subject.size());
+    limits.time = std::chrono::milliseconds(50);
+    const auto started = std::chrono::steady_clock::now();
+    RegexSearch search("<p>(?:(?!x)[\\s\\S])*?<q>", subject, limits);
+    EXPECT_FALSE(search.Next());
+    EXPECT_EQ(search.status(), RegexStatus::LimitHit);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+}
+
+// Searching in windows of start positions finds exactly what one search over the whole subject
+// finds: matches far behind the start, matches that run across a window's end, and \G, which
+// holds only where each search starts.
+TEST(RegexSearch, WindowsChangeNoMatch) {
+    const std::string filler(300000, 'y');
+    const std::string subject = filler + "<a>1</a>" + filler + "<a>2" + filler + "</a>zz";
+    using Found = std::vector<std::string>;
+    struct Case {
+        std::string pattern;
+        Found found;
+    };
+    const Case cases[] = {
+        {"<a>([\\s\\S]*?)</a>", {"<a>1</a>", "<a>2" + filler + "</a>"}},
+        {"z+$", {"zz"}},
+        {"\\Gy", {"y"}},
+        {"(?<=y)<a>\\d", {"<a>1", "<a>2"}},
+    };
+    for (const Case& c : cases) {
+        Found found;
+        RegexSearch search(c.pattern, subject);
+        while (search.Next()) {
+            found.emplace_back(search.group(0));
+            if (c.pattern == "\\Gy") break;  // each further y also starts where the last ended
+        }
+        EXPECT_EQ(found, c.found) << c.pattern;
+    }
+    RegexSearch anchored("\\Gz", subject);
+    EXPECT_FALSE(anchored.Next());
+    EXPECT_EQ(anchored.status(), RegexStatus::NoMatch);
+}
+
+}  // namespace
+}  // namespace gw::rules
