@@ -218,25 +218,36 @@ std::string NormalizeUrlPath(std::string_view address, const MatchHooks& hooks) 
         r.erase(0, scheme_end + 3);
     }
     const std::size_t root = r.find('/');
-    while (r.find("/.") != std::string::npos) {
-        if (hooks.yield) hooks.yield();
-        if (r.find("/./") == root) {
-            r.erase(root + 1, 2);
-        } else if (r.find("/../") == root) {
-            r.erase(root + 1, 3);  // a step above the root
-        } else {
-            const std::size_t step = r.find("/.");
-            if (r.compare(step, 4, "/../") == 0) {
-                const std::size_t segment = r.rfind('/', step - 1);
-                r.erase(segment, step + 3 - segment);
-            } else if (r.compare(step, 3, "/./") == 0) {
-                r.erase(step + 1, 2);
-            } else {
-                break;
+    if (root == std::string::npos) return prefix + r + std::string(query);
+    // Segment by segment, each kept one on a stack, so a long run of ../ costs no more than
+    // its length. A segment that starts with a dot but is no ./ or ../ step (/.hidden, or a
+    // /. or /.. at the very end) ends the work: it and the rest stay as written.
+    std::string out = r.substr(0, root);
+    std::vector<std::size_t> kept;  // where each kept segment's / stands in out
+    std::size_t at = root;          // the / before the next segment
+    while (at < r.size()) {
+        const std::size_t next = r.find('/', at + 1);
+        const std::size_t end = next == std::string::npos ? r.size() : next;
+        const std::string_view segment = std::string_view(r).substr(at + 1, end - at - 1);
+        if (!segment.starts_with('.')) {
+            kept.push_back(out.size());
+            out.append(r, at, end - at);
+        } else if (next != std::string::npos && segment == ".") {
+            if (hooks.yield) hooks.yield();  // ./ is dropped
+        } else if (next != std::string::npos && segment == "..") {
+            // ../ takes the segment before it away; above the root it is simply dropped
+            if (hooks.yield) hooks.yield();
+            if (!kept.empty()) {
+                out.resize(kept.back());
+                kept.pop_back();
             }
+        } else {
+            out.append(r, at, std::string::npos);
+            break;
         }
+        at = end;
     }
-    return prefix + r + std::string(query);
+    return prefix + out + std::string(query);
 }
 
 bool ResolveUrlList(std::string_view page_url, std::string& list, const MatchHooks& hooks) {

@@ -2,6 +2,9 @@
 // into a caseless pattern amounts to, without the cost or the failure modes of a regex.
 #include "rules/blocks.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "rules/text.h"
 
 namespace gw::rules {
@@ -60,6 +63,14 @@ std::string_view TrimAsciiBlanks(std::string_view text) {
 // Puts the piece separator between a closing tag and the next opening tag when only line
 // breaks stand between them (dropping those): the blocks of a column as written by WriteBlock.
 std::string MarkBlockBoundaries(std::string_view text) {
+    // Every "@>" that a run of line breaks and "<@" follow, in order. Looking for them again
+    // behind every "<@/" would cost the rest of the text for each closing tag without one.
+    std::vector<std::size_t> boundaries;
+    for (std::size_t q = text.find("@>"); q != std::string_view::npos; q = text.find("@>", q + 1)) {
+        std::size_t r = q + 2;
+        while (r < text.size() && (text[r] == '\n' || text[r] == '\r')) ++r;
+        if (text.substr(r, 2) == "<@") boundaries.push_back(q);
+    }
     std::string out;
     std::size_t from = 0;
     std::size_t search = 0;
@@ -67,21 +78,12 @@ std::string MarkBlockBoundaries(std::string_view text) {
         std::size_t p = text.find("<@/", search);
         if (p == std::string_view::npos) break;
         // The nearest "@>" whose run of line breaks is followed by "<@" ends the closing tag.
-        std::size_t match_end = std::string_view::npos;
-        std::size_t name_end = std::string_view::npos;
-        for (std::size_t q = text.find("@>", p + 3); q != std::string_view::npos; q = text.find("@>", q + 1)) {
-            std::size_t r = q + 2;
-            while (r < text.size() && (text[r] == '\n' || text[r] == '\r')) ++r;
-            if (text.substr(r, 2) == "<@") {
-                name_end = q;
-                match_end = r + 2;
-                break;
-            }
-        }
-        if (match_end == std::string_view::npos) {
-            search = p + 1;
-            continue;
-        }
+        const auto next = std::lower_bound(boundaries.begin(), boundaries.end(), p + 3);
+        if (next == boundaries.end()) break;
+        const std::size_t name_end = *next;
+        std::size_t match_end = name_end + 2;
+        while (text[match_end] == '\n' || text[match_end] == '\r') ++match_end;
+        match_end += 2;
         out.append(text.substr(from, p - from));
         out.append("<@/").append(text.substr(p + 3, name_end - p - 3)).append("@>");
         out.append(kPieceSeparator).append("<@");

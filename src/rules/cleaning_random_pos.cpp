@@ -138,13 +138,20 @@ std::string InsertAtRandomPlaces(std::string_view subject, std::string_view repl
         inside[p] = open;
     }
 
+    // allowed[p]: the first place at or after p that is neither between two digits nor inside
+    // markup. Moving right one place per pick would cost the length of an unclosed "<" for
+    // every pick.
+    std::vector<std::size_t> allowed(length + 2);
+    allowed[length + 1] = length + 1;
+    for (std::size_t p = length; p >= 2; --p)
+        allowed[p] = ((digit(p - 1) && digit(p)) || inside[p]) ? allowed[p + 1] : p;
+
     std::vector<std::size_t> places;
     places.reserve(static_cast<std::size_t>(count));
     std::uniform_int_distribution<std::size_t> pick(1, length + 1);
     for (long long k = 0; k < count; ++k) {
         std::size_t p = pick(random);
-        if (p != 1)
-            while (p <= length && ((digit(p - 1) && digit(p)) || inside[p])) ++p;
+        if (p != 1) p = allowed[p];
         places.push_back(p);
         if (hooks.yield && k % 256 == 255) hooks.yield();
     }

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "rules/match.h"
+#include "rules/regex.h"
 #include "rules/template.h"
 #include "rules/text.h"
 
@@ -54,15 +54,25 @@ std::string PickValue(std::string_view argument, RandomEngine& random) {
 }  // namespace
 
 std::string ExpandRandomTags(std::string_view text, RandomEngine& random, const MatchHooks& hooks) {
-    std::string out(text);
-    if (FindText("<%r=", text, false) == 0) return out;
-    const Tregarray tags = RegexAllGroups(R"(<%r=([\s\S]*?)%>)", text, true, hooks);
-    for (const auto& tag : tags) {
-        if (tag.size() < 2) continue;
-        const std::size_t at = out.find(tag[0]);
-        if (at == std::string::npos) continue;
-        out.replace(at, tag[0].size(), PickValue(tag[1], random));
+    if (FindText("<%r=", text, false) == 0) return std::string(text);
+    // Each tag is replaced where it stands, in one pass: looking each one up again from the
+    // start of the text would cost the text's length per tag.
+    constexpr std::string_view kTag = R"(<%r=([\s\S]*?)%>)";
+    RegexSearch search(kTag, text);
+    std::string out;
+    out.reserve(text.size());
+    std::size_t copied = 0;
+    while (search.Next()) {
+        if (hooks.yield) hooks.yield();
+        out.append(text.substr(copied, search.match().start() - copied));
+        out.append(PickValue(search.group(1), random));
+        copied = search.match().end();
     }
+    if (search.status() != RegexStatus::NoMatch) {
+        ReportRegexFailure(search, kTag, hooks);
+        return std::string(text);
+    }
+    out.append(text.substr(copied));
     return out;
 }
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "rules/match.h"
+#include "rules/regex.h"
 #include "rules/template.h"
 #include "rules/text.h"
 
@@ -124,11 +124,25 @@ LocalTime CurrentLocalTime() { return ToLocalTime(std::chrono::system_clock::now
 
 void ExpandTimeTags(std::string& text, const LocalTime& now, const MatchHooks& hooks) {
     if (FindText("<[time=", text, false) == 0) return;
-    const Tregarray tags = RegexAllGroups(R"(<\[time=([\s\S]*?)\]>)", text, true, hooks);
-    for (const auto& tag : tags) {
-        if (tag.size() < 2) continue;
-        text = ReplaceAllText(text, tag[0], FormatTime(TrimBlanks(tag[1]), now));
+    // Every tag is replaced where it stands, in one pass over the text.
+    constexpr std::string_view kTag = R"(<\[time=([\s\S]*?)\]>)";
+    const std::string& subject = text;
+    RegexSearch search(kTag, subject);
+    std::string out;
+    out.reserve(subject.size());
+    std::size_t copied = 0;
+    while (search.Next()) {
+        if (hooks.yield) hooks.yield();
+        out.append(subject, copied, search.match().start() - copied);
+        out.append(FormatTime(TrimBlanks(search.group(1)), now));
+        copied = search.match().end();
     }
+    if (search.status() != RegexStatus::NoMatch) {
+        ReportRegexFailure(search, kTag, hooks);
+        return;
+    }
+    out.append(subject, copied);
+    text = std::move(out);
 }
 
 }  // namespace gw::rules
