@@ -212,8 +212,11 @@ std::string DecodeNamedEntities(std::string_view text) {
     std::size_t i = 0;
     while (i < s.size()) {
         if (s[i] == '&') {
-            const std::size_t semi = s.find(';', i + 1);
-            if (semi != std::string_view::npos && semi - i + 1 <= kLongestEntityName) {
+            // Only as far as the longest name: a run of & without ; must not scan to the end
+            // from each of them.
+            const std::size_t near = s.substr(i + 1, kLongestEntityName - 1).find(';');
+            const std::size_t semi = near == std::string_view::npos ? near : i + 1 + near;
+            if (semi != std::string_view::npos) {
                 const std::string_view name = s.substr(i, semi - i + 1);
                 const auto it = map.find(name);
                 if (it != map.end() && name != kNamedEntities[0].name) {

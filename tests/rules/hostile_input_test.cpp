@@ -12,6 +12,7 @@
 #include "rules/address.h"
 #include "rules/blocks.h"
 #include "rules/cleaning.h"
+#include "rules/entities.h"
 #include "rules/match.h"
 #include "rules/template.h"
 #include "rules/ubb.h"
@@ -54,6 +55,7 @@ TEST(HostileInput, EveryRoutineStaysNearLinear) {
     const std::string random_tags = Repeat("<%r=1-9%>", 100000);
     const std::string time_tags = Repeat("<[time=yyyy]>", 100000);
     const std::string open_closers = Repeat("<@/", 100000) + "@>";
+    const std::string ampersands = Repeat("&", 1024 * 1024) + ";&amp;lt;";
 
     std::vector<std::string> warnings;
     MatchHooks hooks{{}, [&](const std::string& w) { warnings.push_back(w); }};
@@ -108,6 +110,9 @@ TEST(HostileInput, EveryRoutineStaysNearLinear) {
              std::string text = time_tags;
              ExpandTimeTags(text, LocalTime{2009, 3, 7, 8, 5, 9}, hooks);
              EXPECT_EQ(text, Repeat("2009", 100000));
+         }, std::chrono::seconds(5)},
+        {"1 MB of & without ;", [&] {
+             EXPECT_EQ(DecodeNumericEntities(ampersands), Repeat("&", 1024 * 1024) + ";<");
          }, std::chrono::seconds(5)},
         {"100,000 block closers without a block after them", [&] {
              std::vector<std::string> names, contents;
