@@ -13,6 +13,7 @@
 #include "rules/blocks.h"
 #include "rules/cleaning.h"
 #include "rules/entities.h"
+#include "rules/synonyms.h"
 #include "rules/match.h"
 #include "rules/template.h"
 #include "rules/ubb.h"
@@ -55,6 +56,7 @@ TEST(HostileInput, EveryRoutineStaysNearLinear) {
     const std::string random_tags = Repeat("<%r=1-9%>", 100000);
     const std::string time_tags = Repeat("<[time=yyyy]>", 100000);
     const std::string open_closers = Repeat("<@/", 100000) + "@>";
+    const std::string short_paragraphs = Repeat("<p>x", 300000);
     const std::string ampersands = Repeat("&", 1024 * 1024) + ";&amp;lt;";
 
     std::vector<std::string> warnings;
@@ -111,6 +113,10 @@ TEST(HostileInput, EveryRoutineStaysNearLinear) {
              ExpandTimeTags(text, LocalTime{2009, 3, 7, 8, 5, 9}, hooks);
              EXPECT_EQ(text, Repeat("2009", 100000));
          }, std::chrono::seconds(5)},
+        {"300,000 paragraphs shuffled", [&] {
+             const std::string out = ShuffleParagraphs(short_paragraphs, 10, random);
+             EXPECT_EQ(out, short_paragraphs);  // every paragraph is the same
+         }, std::chrono::seconds(10)},
         {"1 MB of & without ;", [&] {
              EXPECT_EQ(DecodeNumericEntities(ampersands), Repeat("&", 1024 * 1024) + ";<");
          }, std::chrono::seconds(5)},
