@@ -1,5 +1,6 @@
 #include "rules/ubb.h"
 
+#include <chrono>
 #include <functional>
 
 #include "rules/regex.h"
@@ -54,8 +55,25 @@ std::string BreakBeforeParagraphs(std::string_view text) {
 std::string HtmlToUbb(std::string_view input, const MatchHooks& hooks) {
     if (input.size() <= 2 || input.find('<') == std::string_view::npos) return std::string(input);
     std::string t(input);
+    // Each step's search has its own time budget, but a page built to make many steps scan to
+    // its end from every candidate would spend all of them one after the other. The steps share
+    // one budget of the same size: once it is spent, the pattern steps left are skipped (with one
+    // warning) and the text goes on as it stands to the element walks and the tag removal,
+    // which take time in proportion to the page.
+    const auto deadline = std::chrono::steady_clock::now() + RegexLimits::ForSubject(input.size()).time;
+    bool out_of_time = false;
+    auto in_time = [&] {
+        if (out_of_time) return false;
+        if (std::chrono::steady_clock::now() < deadline) return true;
+        out_of_time = true;
+        if (hooks.warn) hooks.warn("UBB转换超出时间限制（time limit exceeded），其余替换步骤未执行");
+        return false;
+    };
     auto replace = [&](std::string_view pattern, std::string_view replacement) {
-        t = Replace(t, pattern, replacement, hooks);
+        if (in_time()) t = Replace(t, pattern, replacement, hooks);
+    };
+    auto replace_each = [&](std::string_view pattern, const std::function<std::string(const RegexSearch&)>& convert) {
+        if (in_time()) t = ReplaceEachMatch(t, pattern, convert, hooks);
     };
     for (std::string_view dropped : {
              R"(<style[\s\S]*?<\/style>)", R"(<script[\s\S]*?<\/script>)", R"(<noscript[\s\S]*?<\/noscript>)",
@@ -68,14 +86,14 @@ std::string HtmlToUbb(std::string_view input, const MatchHooks& hooks) {
     replace(R"(<br[^\>]*>)", "\r\n");
     t = BreakBeforeParagraphs(t);
 
-    t = ReplaceEachMatch(t, R"(<table([^>]*(width|background|background-color|bgcolor)[^>]*)>)",
-                         [&](const RegexSearch& m) { return TableCode(m.group(1), hooks); }, hooks);
+    replace_each(R"(<table([^>]*(width|background|background-color|bgcolor)[^>]*)>)",
+                 [&](const RegexSearch& m) { return TableCode(m.group(1), hooks); });
     replace(R"(<table[^>]*>)", "[table]");
     replace(R"(<tr[^>]*(?:background|background-color|bgcolor)[:=]\s*(["']?)([\(\)%,#\w]+)(\1)[^>]*>)", "[tr=$2]");
     replace(R"(<tr[^>]*>)", "[tr]");
     replace(R"((<t[dh]([^>]*(left|center|right)[^>]*)>)\s*([\s\S]+?)\s*(<\/t[dh]>))", "$1[align=$3]$4[/align]$5");
-    t = ReplaceEachMatch(t, R"(<t[dh]([^>]*(width|colspan|rowspan)[^>]*)>)",
-                         [&](const RegexSearch& m) { return CellCode(m.group(1), hooks); }, hooks);
+    replace_each(R"(<t[dh]([^>]*(width|colspan|rowspan)[^>]*)>)",
+                 [&](const RegexSearch& m) { return CellCode(m.group(1), hooks); });
     replace(R"(<t[dh][^>]*>)", "[td]");
     replace(R"(<\/t[dh]>)", "[/td]");
     replace(R"(<\/tr>)", "[/tr]");
@@ -83,8 +101,7 @@ std::string HtmlToUbb(std::string_view input, const MatchHooks& hooks) {
 
     replace(R"(<h([0-9]+)[^>]*>([\s\S]*)<\/h\1>)", "[size=$1]$2[/size]\r\n");
     replace(R"(<hr[^>]*>)", "[hr]");
-    t = ReplaceEachMatch(t, R"(<img([^>]*src[^>]*)>)",
-                         [&](const RegexSearch& m) { return ImageCode(m.group(0), hooks); }, hooks);
+    replace_each(R"(<img([^>]*src[^>]*)>)", [&](const RegexSearch& m) { return ImageCode(m.group(0), hooks); });
     replace(R"(<a\s+?name=(["']?)(.+?)(\1)[\s\S]*?>([\s\S]*?)<\/a>)", "$4");
     replace(R"(<div[^>]*quote[^>]*><blockquote>([\s\S]*?)<\/blockquote><\/div>([\s\S]*?)(<br[^>]*>)?)",
             "[quote]$1[/quote]");
@@ -108,7 +125,8 @@ std::string HtmlToUbb(std::string_view input, const MatchHooks& hooks) {
              Walk{"p", UbbConverter::block, ""}, Walk{"span", UbbConverter::block, ""}})
         t = WalkTags(walk.tag, t, walk.converter, walk.code, hooks);
 
-    replace(R"(<[\/\!]*?[^<>]*?>)", "");
+    // Cannot scan past the next < or >: runs in any case.
+    t = Replace(t, R"(<[\/\!]*?[^<>]*?>)", "", hooks);
     t = ReplaceAllTextNoCase(t, "&amp;", "&");
     t = ReplaceAllTextNoCase(t, "&nbsp;", " ");
     t = ReplaceAllTextNoCase(t, "&lt;", "<");

@@ -57,6 +57,12 @@ TEST(HostileInput, EveryRoutineStaysNearLinear) {
     const std::string time_tags = Repeat("<[time=yyyy]>", 100000);
     const std::string open_closers = Repeat("<@/", 100000) + "@>";
     const std::string short_paragraphs = Repeat("<p>x", 300000);
+    // Openers without closers for the pattern steps of the UBB conversion: each step scans
+    // from every opener to the end of the page until its time budget runs out.
+    std::string unclosed_markup;
+    for (std::string_view opener : {"<!--x", "<style>x", "<td align=center>x", "<h1>x", "<table x", "<ol>x", "<li>x",
+                                    "<div class=quote><blockquote>x", "<a name=x>y"})
+        unclosed_markup += Repeat(opener, 200000 / opener.size());
     const std::string ampersands = Repeat("&", 1024 * 1024) + ";&amp;lt;";
 
     std::vector<std::string> warnings;
@@ -73,6 +79,11 @@ TEST(HostileInput, EveryRoutineStaysNearLinear) {
              EXPECT_EQ(WalkTags("div", nested_div, UbbConverter::block), "x" + Repeat("\r\n", 200000));
              EXPECT_EQ(HtmlToUbb(nested_div), "x" + Repeat("\r\n", 200000));
          }, std::chrono::seconds(10)},
+        {"UBB patterns that never close", [&] {
+             warnings.clear();
+             EXPECT_FALSE(HtmlToUbb(unclosed_markup, hooks).empty());
+             EXPECT_FALSE(warnings.empty());
+         }, std::chrono::seconds(30)},
         {"100,000 nested links, each text trimmed", [&] {
              EXPECT_EQ(WalkTags("a", nested_links, UbbConverter::link),
                        Repeat("[url=u]", 100000) + "t" + Repeat("[/url]", 100000));
