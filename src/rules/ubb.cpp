@@ -50,6 +50,44 @@ std::string BreakBeforeParagraphs(std::string_view text) {
     return out;
 }
 
+// An element found by plain search where its pattern, open[\s\S]*?close or (with
+// through_tag_end) open[^>]*>([\s\S]*?)close, would scan from every opener to the end of a
+// page whose closer is missing: the leftmost opener takes the nearest closer behind it, and
+// when an opener has none behind it no later one has either. Each element becomes before +
+// its content (when kept) + after. Same matches as the pattern, in time linear in the text.
+std::string ReplaceDelimited(std::string_view text, std::string_view open, bool through_tag_end,
+                             std::string_view close, std::string_view before = {}, std::string_view after = {},
+                             bool keep_content = false) {
+    constexpr auto npos = std::string_view::npos;
+    auto find = [&](std::string_view sub, std::size_t from) -> std::size_t {
+        if (from > text.size()) return npos;
+        const std::size_t found = FindText(sub, text.substr(from), false);
+        return found == 0 ? npos : from + found - 1;
+    };
+    std::string out;
+    std::size_t copied = 0;
+    while (true) {
+        const std::size_t start = find(open, copied);
+        if (start == npos) break;
+        std::size_t content = start + open.size();
+        if (through_tag_end) {
+            const std::size_t tag_end = text.find('>', content);
+            if (tag_end == npos) break;
+            content = tag_end + 1;
+        }
+        const std::size_t closer = find(close, content);
+        if (closer == npos) break;
+        if (out.empty()) out.reserve(text.size());
+        out.append(text.substr(copied, start - copied)).append(before);
+        if (keep_content) out.append(text.substr(content, closer - content));
+        out.append(after);
+        copied = closer + close.size();
+    }
+    if (copied == 0) return std::string(text);
+    out.append(text.substr(copied));
+    return out;
+}
+
 }  // namespace
 
 std::string HtmlToUbb(std::string_view input, const MatchHooks& hooks) {
@@ -75,11 +113,13 @@ std::string HtmlToUbb(std::string_view input, const MatchHooks& hooks) {
     auto replace_each = [&](std::string_view pattern, const std::function<std::string(const RegexSearch&)>& convert) {
         if (in_time()) t = ReplaceEachMatch(t, pattern, convert, hooks);
     };
-    for (std::string_view dropped : {
-             R"(<style[\s\S]*?<\/style>)", R"(<script[\s\S]*?<\/script>)", R"(<noscript[\s\S]*?<\/noscript>)",
-             R"(<select[\s\S]*?<\/select>)", R"(<object[\s\S]*?<\/object>)", R"(<!--[\s\S]*?-->)",
-             R"( on[a-zA-Z]{3,16}\s*?=\s*?"[\s\S]*?")", R"( style\s*?=\s*?"[\s\S]*?")",
-             R"( class\s*?=\s*?"[\s\S]*?")"})
+    // <style[\s\S]*?<\/style> and the like, <!--[\s\S]*?-->.
+    for (const auto& [open, close] : {std::pair{"<style", "</style>"}, {"<script", "</script>"},
+                                      {"<noscript", "</noscript>"}, {"<select", "</select>"},
+                                      {"<object", "</object>"}, {"<!--", "-->"}})
+        t = ReplaceDelimited(t, open, false, close);
+    for (std::string_view dropped : {R"( on[a-zA-Z]{3,16}\s*?=\s*?"[\s\S]*?")", R"( style\s*?=\s*?"[\s\S]*?")",
+                                     R"( class\s*?=\s*?"[\s\S]*?")"})
         replace(dropped, "");
     replace(R"(&((#(32|127|160|173))|shy|nbsp);)", " ");
     t = TrimControls(t);
@@ -107,9 +147,10 @@ std::string HtmlToUbb(std::string_view input, const MatchHooks& hooks) {
             "[quote]$1[/quote]");
     replace(R"(<div[^>]*blockcode[^>]*><blockquote>([\s\S]*?)<\/blockquote><\/div>([\s\S]*?)(<br[^>]*>)?)",
             "[code]$1[/code]");
-    replace(R"(<ol[^>]*>([\s\S]*?)<\/ol>)", "[list]$1[/list]");
-    replace(R"(<ul[^>]*>([\s\S]*?)<\/ul>)", "[list]$1[/list]");
-    replace(R"(<li[^>]*>([\s\S]*?)<\/li>)", "[*]$1");
+    // <ol[^>]*>([\s\S]*?)<\/ol> and <ul…> to [list]$1[/list], <li[^>]*>([\s\S]*?)<\/li> to [*]$1.
+    t = ReplaceDelimited(t, "<ol", true, "</ol>", "[list]", "[/list]", true);
+    t = ReplaceDelimited(t, "<ul", true, "</ul>", "[list]", "[/list]", true);
+    t = ReplaceDelimited(t, "<li", true, "</li>", "[*]", "", true);
 
     struct Walk {
         std::string_view tag;
