@@ -36,7 +36,7 @@ cmake --build build-fuzz -j "$(nproc)" --target fuzz_targets
 # run tries many.
 declare -A max_len=(
   [fuzz_rule_match]=4096 [fuzz_address]=2048 [fuzz_template]=4096 [fuzz_cleaning]=4096
-  [fuzz_ubb]=16384 [fuzz_entities]=8192 [fuzz_rule_text]=16384 [fuzz_http_body]=4096
+  [fuzz_ubb]=16384 [fuzz_entities]=8192 [fuzz_rule_text]=16384 [fuzz_http_body]=16384
 )
 targets=(${GW_FUZZ_TARGETS:-fuzz_rule_match fuzz_address fuzz_template fuzz_cleaning fuzz_ubb fuzz_entities fuzz_rule_text fuzz_http_body})
 
