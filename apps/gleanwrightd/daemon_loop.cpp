@@ -51,7 +51,16 @@ RunSummary RunAutomation(gw::engine::StepContext& ctx, gw::store::Settings& sett
                          const std::filesystem::path& ini, ConsoleHost& host, std::vector<std::int64_t>& ticked,
                          bool once, gw::engine::UpdateServices& services) {
     EngineState& state = ctx.state;
-    const RunSummary before = CountRows(ctx.db);
+    // The counts are only for the summary: a store that cannot answer them does not stop the run.
+    const auto count = [&ctx, &host](const RunSummary& fallback) {
+        try {
+            return CountRows(ctx.db);
+        } catch (const std::exception& error) {
+            host.WriteLog(gw::engine::Pane::Info, std::string("警告：") + error.what(), gw::engine::Colour::red);
+            return fallback;
+        }
+    };
+    const RunSummary before = count(RunSummary{});
 
     std::set<std::string> visited;
     gw::engine::SchedulerHooks hooks = gw::engine::UpdateHooks(ctx, services);
@@ -72,8 +81,12 @@ RunSummary RunAutomation(gw::engine::StepContext& ctx, gw::store::Settings& sett
     }
     bool done = false;
     host.on_stop = [&automation] { automation.StopClicked(); };
+    bool store_fault = false;
     host.on_second = [&] {
         automation.SchedulerTick();
+        // A single run does not wait for the store to come back: it ends and says so, and the
+        // next run takes the work up where the rows show it.
+        if (once && state.StorePauseSeconds > 0 && !state.BusyFlag) store_fault = done = true;
         if (once && RoundDone(automation, state, visited)) done = true;
     };
     while (!done && !host.CloseRequested()) {
@@ -88,9 +101,9 @@ RunSummary RunAutomation(gw::engine::StepContext& ctx, gw::store::Settings& sett
     ticked = gw::engine::TickedPlans(automation.Tree());
     state.StopFlag = true;
 
-    const RunSummary after = CountRows(ctx.db);
+    const RunSummary after = count(before);
     return RunSummary{after.collected - before.collected, after.published - before.published,
-                      after.duplicates - before.duplicates, after.failed - before.failed};
+                      after.duplicates - before.duplicates, after.failed - before.failed, store_fault};
 }
 
 }  // namespace gleanwrightd

@@ -19,6 +19,8 @@ struct RunSummary {
     long long published = 0;   // articles that ended with errflag 0
     long long duplicates = 0;  // articles the target site already had (errflag 1)
     long long failed = 0;      // articles that ended with any other code
+    // With once: the run ended early because the database refused a write.
+    bool store_fault = false;
 };
 
 // Ticks the plans, runs the loop and returns what it did; ticked then holds the plans ticked at

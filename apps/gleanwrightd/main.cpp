@@ -38,6 +38,7 @@ constexpr int kOk = 0;
 constexpr int kUsage = 1;
 constexpr int kStartFailed = 2;
 constexpr int kOutOfMemory = 3;
+constexpr int kStoreFault = 4;
 
 constexpr const char* kHelp =
     "usage: gleanwrightd [--folder DIR] [--plans ID,ID...] [--once | --collect-list PLAN_ID |\n"
@@ -58,7 +59,8 @@ constexpr const char* kHelp =
     "  --version      the program's version\n"
     "Exit status: 0 done, 1 bad arguments or a step by hand that failed, 2 the start checks failed (a second copy in the\n"
     "same folder, no gw.db, a database that cannot be opened or upgraded), 3 a step ran out of memory (the\n"
-    "run stops after saving its state).\n";
+    "run stops after saving its state), 4 with --once, the run ended early because gw.db refused a write (the\n"
+    "next run goes on from there).\n";
 
 volatile std::sig_atomic_t stop_signal = 0;
 
@@ -214,6 +216,7 @@ int Run(const std::filesystem::path& folder, const Options& options) {
         Pane::Info,
         std::string(kProgramName) + " " + kProductVersion + " ready in " + folder.string() + "; ticked plans: " + plans,
         Colour::black);
+    bool store_fault = false;
     {
         Tsynthread synonym_worker;
         gw::net::TFtpthread ftp_worker;
@@ -225,6 +228,7 @@ int Run(const std::filesystem::path& folder, const Options& options) {
             gleanwrightd::RunAutomation(ctx, settings, ini, host, ticked, once, services);
         host.WriteLog(Pane::Info, once ? "summary: " + gleanwrightd::SummaryText(summary) : std::string("stopping"),
                       Colour::black);
+        store_fault = summary.store_fault;
     }
     gw::net::CloseFtpConnections();
     SaveClosingState(*db, ini, settings, ticked, state);
@@ -232,7 +236,7 @@ int Run(const std::filesystem::path& folder, const Options& options) {
     db.reset();
     if (state.OutOfMemory) return kOutOfMemory;
     StartRequestedRestart(services);
-    return kOk;
+    return store_fault ? kStoreFault : kOk;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "engine/article_outcome.h"
 #include "engine/attachments.h"
 #include "engine/data_items.h"
 #include "engine/duplicate_check.h"
@@ -15,23 +16,44 @@
 #include "engine/work_log.h"
 #include "rules/text.h"
 #include "net/ftp_upload.h"
+#include "store/ini_file.h"
+#include "store/list_codes.h"
 #include "store/loaders.h"
 
 namespace gw::engine {
 namespace {
 
-struct Outcome {
-    int errflag = 0;
-    bool chkflag = false;
-    bool postflag = false;
-    bool posttime = false;
-};
+// The folder of gw.db is the program folder.
+std::filesystem::path ProgramFolder(StepContext& ctx) {
+    return std::filesystem::path(ctx.db.Database().getFilename()).parent_path();
+}
 
-void RecordOutcome(StepContext& ctx, std::int64_t id, const Outcome& outcome) {
-    ctx.db.Execute(
-        "update list set errflag=?, chkflag=case when ? then 1 else chkflag end, postflag=case when ? then 1 else "
-        "postflag end, actionflag=1, posttime=case when ? then now() else posttime end where id=?",
-        outcome.errflag, outcome.chkflag, outcome.postflag, outcome.posttime, id);
+using Outcome = UnwrittenOutcome;
+
+bool HasDuplicateCheck(const store::TRDataPost& post) {
+    const std::string check = rules::TrimBlanks(post.URLchk);
+    return !check.empty() && rules::AsciiLower(check) != "http://";
+}
+
+// A failure of the target site that may pass (no answer, a 5xx) sends the article back to the
+// queue while attempts are left; an answer the site gave stays final.
+void ApplyRetryPolicy(StepContext& ctx, const store::TRDataFile& article, Outcome& outcome) {
+    const bool passing = outcome.errflag == 4 || outcome.errflag == 9 || outcome.errflag == 10;
+    if (!passing || !ctx.target_unreachable) return;
+    outcome.tries = article.tries + 1;
+    const int minutes = store::LoadRetryPolicy(store::IniPath(ProgramFolder(ctx))).DelayAfter(outcome.tries);
+    if (minutes < 0) {
+        if (outcome.tries > 1)
+            ctx.host.WriteLog(Pane::Info, "错误：目标网站仍无法访问，已尝试" + std::to_string(outcome.tries) + "次，不再重试",
+                              Colour::red);
+        return;
+    }
+    outcome.retry = true;
+    outcome.retrytime = store::LocalTimeAfterMinutes(minutes);
+    ctx.host.WriteLog(Pane::Info,
+                      "提示：目标网站暂时无法访问，文章退回队列，" + outcome.retrytime + "后第" +
+                          std::to_string(outcome.tries) + "次重试",
+                      Colour::green);
 }
 
 // The upload of the article's files, through the front end's worker or one of its own.
@@ -50,10 +72,6 @@ bool UploadFiles(StepContext& ctx, const store::TRDataFile& article, const store
     return net::RunFtpUpload(upload, article, plan);
 }
 
-// The folder of gw.db is the program folder.
-std::filesystem::path ProgramFolder(StepContext& ctx) {
-    return std::filesystem::path(ctx.db.Database().getFilename()).parent_path();
-}
 
 // The stages after the title; an outcome is recorded only when a stage really decided it.
 StageResult RunStages(StepContext& ctx, store::TRDataFile& article, const store::TRDataPlan& plan, Outcome& outcome) {
@@ -101,6 +119,12 @@ StageResult RunStages(StepContext& ctx, store::TRDataFile& article, const store:
     BuildPostParams(article);
     if (plan.postsort && !UploadFiles(ctx, article, plan)) return fail(8);
     if (stopped()) return StageResult::stopped;
+    // Committed before the request: should the outcome never reach the row, the next start
+    // knows this article may be on the target site already.
+    if (!MarkPublishing(ctx, article.id)) {
+        DeleteDownloadedFiles(article);
+        return StageResult::stopped;
+    }
     if (article.post.isreply ? !PublishWithReplies(ctx, article) : !PublishArticle(ctx, article))
         return fail(article.post.isreply ? 10 : 9);
     if (stopped()) return StageResult::stopped;
@@ -118,6 +142,7 @@ bool ProcessArticle(StepContext& ctx, const std::string& article_id) {
     store::TRDataFile article;
     try {
         if (state.StopFlag) return false;
+        if (!WritePendingOutcome(ctx)) return false;
         const store::RecordId plan_id = store::ParseId(state.CurrentPlanId);
         if (!plan_id) {
             state.ListStepDue = true;
@@ -125,7 +150,7 @@ bool ProcessArticle(StepContext& ctx, const std::string& article_id) {
         }
         store::RecordId id = store::ParseId(article_id);
         if (rules::TrimBlanks(article_id).empty()) {
-            const std::vector<WorkRow> rows = LoadWorkQuery(ctx.db, *plan_id, 1);
+            const std::vector<WorkRow> rows = LoadWorkQuery(ctx.db, *plan_id, 1, /*due_only=*/true);
             if (rows.empty()) {
                 state.ListStepDue = true;
                 host.WriteLog(Pane::Info, "\r\n状态：没有待处理的文章", Colour::black);
@@ -154,20 +179,48 @@ bool ProcessArticle(StepContext& ctx, const std::string& article_id) {
         host.WriteLog(Pane::codeview_result, LogTime() + " " + article.title + "\r\n", Colour::blue);
 
         Outcome outcome;
+        outcome.id = article.id;
+        outcome.tries = article.tries;
+        // The mark of a publication whose outcome never reached the row: the duplicate check of
+        // the run below settles it; without one, it is left for the user.
+        const bool interrupted = article.error_code == store::kErrPublishing;
+        article.error_code = 0;
+        if (interrupted) {
+            if (!HasDuplicateCheck(article.post)) {
+                host.WriteLog(Pane::Info, "错误：该文章上次发布后未能记录结果，发布规则没有重复检查，请核对目标网站后手动处理",
+                              Colour::red);
+                outcome.errflag = store::kErrOutcomeUnknown;
+                WriteOutcome(ctx, outcome);
+                return false;
+            }
+            host.WriteLog(Pane::Info, "提示：该文章上次发布后未能记录结果，由重复检查确定是否已发布", Colour::green);
+        }
+        ctx.target_unreachable = false;
         const StageResult result = RunStages(ctx, article, plan, outcome);
         bool completed = false;
         if (state.StopFlag) {
             DeleteDownloadedFiles(article);
         } else if (result == StageResult::failed || result == StageResult::word) {
-            RecordOutcome(ctx, article.id, outcome);
+            ApplyRetryPolicy(ctx, article, outcome);
+            WriteOutcome(ctx, outcome);
         } else if (result == StageResult::passed) {
-            outcome = Outcome{0, false, true, true};
-            RecordOutcome(ctx, article.id, outcome);
-            if (state.AutoMode) ++state.PublishedThisRun;
-            host.WriteLog(Pane::Info, LogTime() + "\r\n" + "状态：文章处理结束", Colour::blue);
-            completed = true;
+            outcome.errflag = 0;
+            outcome.postflag = true;
+            outcome.posttime = true;
+            if (WriteOutcome(ctx, outcome)) {
+                if (state.AutoMode) ++state.PublishedThisRun;
+                host.WriteLog(Pane::Info, LogTime() + "\r\n" + "状态：文章处理结束", Colour::blue);
+                completed = true;
+            }
         }
         return completed;
+    } catch (const SQLite::Exception& error) {
+        // A read the store refused (busy, I/O error): the article's row is as it was.
+        host.WriteLog(Pane::Info, std::string("警告：") + error.what(), Colour::red);
+        EnterStoreFault(ctx, error.what());
+        state.StopFlag = true;
+        state.BusyFlag = false;
+        return false;
     } catch (const std::exception& error) {
         ReportStepException(host, state, error);
         state.StopFlag = true;

@@ -1,3 +1,4 @@
+#include "engine/article_outcome.h"
 #include "engine/duplicate_check.h"
 
 #include <vector>
@@ -61,16 +62,20 @@ StageResult RunDuplicateCheck(StepContext& ctx, store::TRDataFile& article) {
     const int attempts = ctx.settings.attempts < 1 ? 1 : ctx.settings.attempts;
     std::string body;
     bool answered = false;
+    int status = 0;
     for (int round = 0; round <= kHijackRefetches; ++round) {
         answered = false;
         for (int attempt = 1; attempt <= attempts && !answered; ++attempt) {
             if (state.StopFlag) return StageResult::stopped;
             if (attempt > 1) host.WriteLog(Pane::Info, "执行：重试检查文章重复", Colour::green);
-            answered = PostToInterface(ctx, address, "", "", body_lines, body);
+            answered = PostToInterface(ctx, address, "", "", body_lines, body, &status);
         }
         if (state.StopFlag) return StageResult::stopped;
         if (!answered || !net::IsHijacked(ctx.settings, ReplyText(body))) break;
     }
+    ctx.target_unreachable = IsPassingFailure(answered, status);
+    // A server error page is no answer of the interface file: its text must not pass as "0".
+    if (status >= 500) answered = false;
     if (!answered) {
         if (state.BusyFlag) {
             host.WriteLog(Pane::Info, "状态：访问检查网址无返回值", Colour::red);

@@ -42,7 +42,7 @@ void Automation::StartClicked() {
             if (ConsumeDayQuota(state.CurrentPlanId, false)) {
                 tree_.current = state.CurrentPlanId;
                 ctx_.host.WorkQueryChanged();
-                if (!LoadWorkQuery(ctx_.db, *plan, 1).empty()) {
+                if (!LoadWorkQuery(ctx_.db, *plan, 1, /*due_only=*/true).empty()) {
                     state.ListStepDue = false;
                     state.WaitSeconds = state.ArticleInterval;
                 } else {

@@ -38,13 +38,13 @@ std::vector<std::int64_t> TickedPlans(const PlanTree& tree) {
     return ids;
 }
 
-std::vector<WorkRow> LoadWorkQuery(store::Connection& db, std::int64_t plan_id, std::size_t limit) {
+std::vector<WorkRow> LoadWorkQuery(store::Connection& db, std::int64_t plan_id, std::size_t limit, bool due_only) {
     std::vector<WorkRow> rows;
-    // SQLite reads a negative LIMIT as no limit.
+    // SQLite reads a negative LIMIT as no limit. An empty or NULL retrytime sorts before now().
     SQLite::Statement query = db.Query(
-        "select id, title, postflag, chkflag, errflag, actionflag, link from list where actionflag=0 and planid=? "
-        "order by id limit ?",
-        plan_id, limit == 0 ? std::int64_t{-1} : static_cast<std::int64_t>(limit));
+        "select id, title, postflag, chkflag, errflag, actionflag, link, tries, retrytime from list where actionflag=0 "
+        "and planid=? and (? = 0 or ifnull(retrytime, '') <= now()) order by id limit ?",
+        plan_id, due_only, limit == 0 ? std::int64_t{-1} : static_cast<std::int64_t>(limit));
     while (query.executeStep()) {
         WorkRow row;
         row.id = query.getColumn(0).getInt64();
@@ -54,6 +54,8 @@ std::vector<WorkRow> LoadWorkQuery(store::Connection& db, std::int64_t plan_id, 
         row.errflag = query.getColumn(4).getInt() != 0;
         row.actionflag = query.getColumn(5).getInt() != 0;
         row.link = query.getColumn(6).getString();
+        row.tries = query.getColumn(7).getInt();
+        row.retrytime = query.getColumn(8).getString();
         rows.push_back(std::move(row));
     }
     return rows;

@@ -47,7 +47,11 @@ struct WorkRow {
     bool errflag = false;
     bool actionflag = false;
     std::string link;
+    int tries = 0;          // failed attempts of a passing failure of the target site
+    std::string retrytime;  // not taken before this time; empty: at once
 };
-std::vector<WorkRow> LoadWorkQuery(store::Connection& db, std::int64_t plan_id, std::size_t limit = 0);
+// due_only leaves out the articles that wait for a later attempt.
+std::vector<WorkRow> LoadWorkQuery(store::Connection& db, std::int64_t plan_id, std::size_t limit = 0,
+                                   bool due_only = false);
 
 }  // namespace gw::engine

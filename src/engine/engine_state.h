@@ -4,9 +4,24 @@
 // IdleSeconds is also reset by the upload worker.
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace gw::engine {
+
+// An article's outcome that the store refused: kept until a later write succeeds, so the
+// article is neither lost nor taken again.
+struct UnwrittenOutcome {
+    std::int64_t id = 0;
+    int errflag = 0;
+    bool chkflag = false;
+    bool postflag = false;
+    bool posttime = false;
+    // Back to the queue (actionflag stays 0) until retrytime; tries is the new count.
+    bool retry = false;
+    std::string retrytime;
+    int tries = 0;
+};
 
 struct EngineState {
     // The automation loop is switched on.
@@ -43,6 +58,10 @@ struct EngineState {
     bool Pause = false;
     // A step ran out of memory: the step failed, and the daemon ends its run with its own status.
     bool OutOfMemory = false;
+    // The database refused a write: no automatic step starts while this counts down (one per
+    // tick), and the outcome below, when there is one, is written before anything else.
+    int StorePauseSeconds = 0;
+    std::optional<UnwrittenOutcome> PendingOutcome;
 };
 
 }  // namespace gw::engine

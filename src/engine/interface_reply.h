@@ -10,9 +10,12 @@ namespace gw::engine {
 
 // One post: TLS as the address says, caching off, the proxy bypassed when proxyget is on,
 // the address encoded. True when an answer came (its bytes in body); a failure writes its cause
-// ("原因：" + the reason) to the work log.
+// ("原因：" + the reason) to the work log. status (when given) receives the HTTP status of the
+// last answer, 0 when none came (also when a transfer was cut after its headers arrived: then the
+// status is there and the result is false).
 bool PostToInterface(StepContext& ctx, const std::string& address, const std::string& referrer,
-                     const std::string& cookie, const std::string& body_lines, std::string& body);
+                     const std::string& cookie, const std::string& body_lines, std::string& body,
+                     int* status = nullptr);
 
 // The answer as text: decoded like a page, a leading byte-order mark and the "?" at both ends
 // removed.

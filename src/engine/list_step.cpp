@@ -8,6 +8,7 @@
 #include <numeric>
 #include <random>
 
+#include "engine/article_outcome.h"
 #include "engine/list_duplicates.h"
 #include "engine/page_fetch.h"
 #include "engine/product.h"
@@ -127,7 +128,8 @@ int StoreEntries(StepContext& ctx, const store::TRDataPlan& plan, const std::str
                 WaitPumping(ctx.host, ctx.state, 2);
                 try {
                     if (IsListedArticle(ctx.db, plan, entry.link, title)) continue;
-                } catch (const SQLite::Exception&) {
+                } catch (const SQLite::Exception& error) {
+                    if (IsStoreFailure(error)) throw;
                     ctx.host.WriteLog(Pane::Info, "警告：文章网址" + entry.link + "有误，不能查询是否已存在该文章，处理下一篇",
                                       Colour::purple);
                     continue;
@@ -139,6 +141,8 @@ int StoreEntries(StepContext& ctx, const store::TRDataPlan& plan, const std::str
                     "errflag) values(?,?,?,?,?,?,?,0,0,now(),0,0)",
                     plan.id, plan.rulecj, list_url, title, entry.link, entry.litpic, entry.paras);
             } catch (const SQLite::Exception& error) {
+                // A store that cannot take rows ends the whole visit: the transaction is gone.
+                if (IsStoreFailure(error)) throw;
                 ctx.host.WriteLog(Pane::codeview_fx, std::string("警告：") + error.what(), Colour::red);
                 continue;
             }
@@ -148,6 +152,7 @@ int StoreEntries(StepContext& ctx, const store::TRDataPlan& plan, const std::str
         transaction.commit();
     } catch (const SQLite::Exception& error) {
         ctx.host.WriteLog(Pane::Info, std::string("警告：") + error.what(), Colour::red);
+        if (IsStoreFailure(error)) EnterStoreFault(ctx, error.what());
         stored = 0;
         results.clear();
     }

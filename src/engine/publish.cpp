@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/article_outcome.h"
 #include "engine/interface_reply.h"
 #include "engine/publish_params.h"
 #include "engine/translation.h"
@@ -36,12 +37,15 @@ enum class Posted { answered, silent, stopped };
 
 // Posts the form to the address with the rule's referrer and, when logging in, its cookies; an
 // answer goes to codeview_result under the header, when there is one.
+// The post of the article itself (not a reply) records whether a failure was a passing one.
 Posted Post(StepContext& ctx, const store::TRDataPost& post, const std::string& address, const FormLines& form,
-            const std::string& header, std::string& reply) {
+            const std::string& header, std::string& reply, bool article_post) {
     std::string body;
+    int status = 0;
     const bool answered =
         PostToInterface(ctx, address, post.postreferer, post.isloginpost ? post.postcookies : std::string(),
-                        form.Text(), body);
+                        form.Text(), body, &status);
+    if (article_post) ctx.target_unreachable = IsPassingFailure(answered, status);
     if (ctx.state.StopFlag) return Posted::stopped;
     if (!answered) {
         if (!ctx.state.BusyFlag) {
@@ -131,7 +135,7 @@ bool PublishArticle(StepContext& ctx, store::TRDataFile& article, rules::RandomE
     BlankLine(host, Pane::codeview_post);
     host.WriteLog(Pane::codeview_result, ">>发布返回代码：", Colour::green);
     std::string reply;
-    switch (Post(ctx, post, post.URLpost, form, "", reply)) {
+    switch (Post(ctx, post, post.URLpost, form, "", reply, true)) {
         case Posted::stopped: return false;
         case Posted::silent:
             host.WriteLog(Pane::Info, "错误：未接收到有效返回信息，请检查网络连接", Colour::red);
@@ -158,7 +162,7 @@ bool PublishWithReplies(StepContext& ctx, store::TRDataFile& article, rules::Ran
     BlankLine(host, Pane::codeview_post);
     host.WriteLog(Pane::codeview_result, ">>发布返回代码：", Colour::green);
     std::string reply;
-    switch (Post(ctx, post, post.URLpost, form, "", reply)) {
+    switch (Post(ctx, post, post.URLpost, form, "", reply, true)) {
         case Posted::stopped: return false;
         case Posted::silent:
             host.WriteLog(Pane::Info, "错误：发布过程出现异常，请检查网络连接", Colour::red);
@@ -255,7 +259,7 @@ bool PublishWithReplies(StepContext& ctx, store::TRDataFile& article, rules::Ran
         BlankLine(host, Pane::codeview_post);
 
         std::string answer;
-        switch (Post(ctx, post, post.URLreply, form, ">>回复返回代码：", answer)) {
+        switch (Post(ctx, post, post.URLreply, form, ">>回复返回代码：", answer, false)) {
             case Posted::stopped: return false;
             case Posted::silent:
                 host.WriteLog(Pane::Info, "错误：未接收到有效返回信息，请检查网络连接", Colour::red);

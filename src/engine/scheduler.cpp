@@ -65,6 +65,10 @@ void Automation::SchedulerTick() {
     if (!state.NetBusy) {
         if (state.BusyFlag || !state.AutoMode) {
             state.WaitSeconds = 0;
+        } else if (state.StorePauseSeconds > 0) {
+            // The store refused a write: nothing is taken until the pause is over.
+            --state.StorePauseSeconds;
+            state.WaitSeconds = 0;
         } else {
             ++state.WaitSeconds;
             if (state.ListStepDue && state.WaitSeconds > settings_.delaytime) {

@@ -2,6 +2,7 @@
 
 #include "engine/wait_pumping.h"
 #include "store/connection.h"
+#include "store/private_files.h"
 #include "store/upgrade_backup.h"
 
 #include <string>
@@ -53,6 +54,10 @@ bool RunStartChecks(const std::filesystem::path& folder, EngineHost& host, Engin
             Detail(host, error);
             return Refuse(host, state, kLockFailedText, kLockFailedMessage);
     }
+
+    // Files that hold passwords in clear text, left readable by others by an older version or
+    // a copy, are narrowed before anything reads them.
+    for (const std::string& line : store::NarrowPrivateFiles(folder)) host.WriteLog(Pane::Info, line, Colour::green);
 
     std::error_code ec;
     if (!std::filesystem::is_regular_file(folder / store::kDatabaseFileName, ec)) {

@@ -33,6 +33,10 @@ struct StepContext {
     net::TFtpthread* ftp_worker = nullptr;
     // Where the translation services answer; an empty address is never contacted.
     net::TranslationServices translation;
+    // The last exchange with the target's interface file for the article itself (the duplicate
+    // check or the post, not a reply) failed for a passing reason: no answer (a network error,
+    // a time-out, a closed connection) or a 5xx status. Such a failure is tried again later.
+    bool target_unreachable = false;
 };
 
 // The transfer callbacks of every exchange the engine starts: they keep the front end alive,

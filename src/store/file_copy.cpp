@@ -1,5 +1,7 @@
 #include "store/file_copy.h"
 
+#include "store/safe_file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,19 +32,6 @@ private:
     int fd_;
 };
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 bool CopyBytes(int from, int to) {
     char buffer[1 << 16];
     while (true) {
@@ -52,13 +41,14 @@ bool CopyBytes(int from, int to) {
             if (errno == EINTR) continue;
             return false;
         }
-        if (!WriteAll(to, buffer, static_cast<std::size_t>(n))) return false;
+        if (!WriteAllBytes(to, std::string_view(buffer, static_cast<std::size_t>(n)))) return false;
     }
 }
 
 }  // namespace
 
-bool CopyFileContent(const std::filesystem::path& source, const std::filesystem::path& destination) {
+bool CopyFileContent(const std::filesystem::path& source, const std::filesystem::path& destination,
+                     std::optional<mode_t> mode) {
     FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat info {};
     if (in.get() < 0 || ::fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0) {
@@ -67,10 +57,15 @@ bool CopyFileContent(const std::filesystem::path& source, const std::filesystem:
     std::string work = destination.string() + ".XXXXXX";
     FileDescriptor out(::mkostemp(work.data(), O_CLOEXEC));
     if (out.get() < 0) return false;
-    const bool copied = ::fchmod(out.get(), info.st_mode & 0777) == 0 && CopyBytes(in.get(), out.get()) &&
-                        ::fsync(out.get()) == 0 && out.Close() && ::rename(work.c_str(), destination.c_str()) == 0;
-    if (!copied) ::unlink(work.c_str());
-    return copied;
+    const bool copied = ::fchmod(out.get(), mode ? *mode : info.st_mode & 0777) == 0 &&
+                        CopyBytes(in.get(), out.get()) && ::fsync(out.get()) == 0 && out.Close() &&
+                        ::rename(work.c_str(), destination.c_str()) == 0;
+    if (!copied) {
+        ::unlink(work.c_str());
+        return false;
+    }
+    SyncFolder(destination.parent_path());
+    return true;
 }
 
 }  // namespace gw::store

@@ -2,11 +2,13 @@
 
 #include <SimpleIni.h>
 
+#include "store/safe_file.h"
+
 #include <charconv>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <system_error>
-#include <unistd.h>
 
 namespace gw::store {
 namespace {
@@ -57,18 +59,18 @@ std::string OneLine(std::string_view value) {
     return line;
 }
 
-// Writes through a temporary file and a rename, so a reader never sees half a file.
+// Replaces the file as a whole, so neither a reader nor a full disk ever leaves half a file (or
+// an empty one): on any failure the old file stays and the failure goes to standard error,
+// since the callers have no log of their own here.
 bool Save(Ini& ini, const std::filesystem::path& path) {
-    const std::filesystem::path work = path.string() + "." + std::to_string(::getpid()) + ".tmp";
-    if (ini.data.SaveFile(work.c_str(), /*add_signature=*/false) < 0) {
-        std::error_code ec;
-        std::filesystem::remove(work, ec);
+    std::string text;
+    if (ini.data.Save(text, /*add_signature=*/false) < 0) {
+        std::cerr << "Gleanwright.ini: cannot build the new content for " << path.string() << '\n';
         return false;
     }
-    std::error_code ec;
-    std::filesystem::rename(work, path, ec);
-    if (ec) {
-        std::filesystem::remove(work, ec);
+    std::string error;
+    if (!ReplaceFileContent(path, text, kPrivateFileMode, error)) {
+        std::cerr << "Gleanwright.ini: " << error << "; the file is left as it was\n";
         return false;
     }
     return true;

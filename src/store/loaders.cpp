@@ -424,6 +424,7 @@ TRDataFile LoadArticle(Connection& db, RecordId id, const Settings& settings, TR
     if (article.posttime.empty()) article.posttime = Now();
     article.stored_time = article.posttime;
     article.error_code = row.Int("errflag");
+    article.tries = HasColumn(query, "tries") ? row.Int("tries") : 0;
     article.paging_level = -1;
 
     plan = LoadPlan(db, article.planid);

@@ -198,6 +198,7 @@ struct TRpostpara {
 struct TRDataFile {
     bool loaded = false;
     std::int32_t error_code = 0;  // errflag
+    std::int32_t tries = 0;       // failed attempts so far (list.tries)
     std::string message;
     std::int32_t id = 0;
     std::int32_t planid = 0;

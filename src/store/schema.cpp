@@ -1,8 +1,12 @@
 #include "store/schema.h"
 
 #include "store/connection.h"
+#include "store/safe_file.h"
 
 #include <SQLiteCpp/Transaction.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -221,7 +225,9 @@ create table list (
   actionflag integer default 0,
   posttime text default (datetime('now', 'localtime')),
   postflag integer default 0,
-  errflag integer default 0
+  errflag integer default 0,
+  tries integer default 0,
+  retrytime text default ''
 );
 
 create index list_work on list (planid, actionflag, id);
@@ -237,6 +243,12 @@ void RemoveDatabaseFiles(const std::filesystem::path& file) {
 }
 
 void BuildDatabase(const std::filesystem::path& file) {
+    // SQLite gives its journal files the mode of the database file: created 0600 here, none of
+    // them is ever readable by other users.
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateFileMode);
+    if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot create " + file.string());
+    ::fchmod(fd, kPrivateFileMode);
+    ::close(fd);
     SQLite::Database db(file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs);
     db.exec("pragma journal_mode=wal");
     CreateSchema(db);
@@ -294,11 +306,7 @@ bool CreateDatabase(const std::filesystem::path& folder, std::string& error) {
         error = target.string() + " already exists; it is left as it is";
         return false;
     }
-    std::filesystem::create_directories(folder, ec);
-    if (ec) {
-        error = "cannot create the folder " + folder.string() + ": " + ec.message();
-        return false;
-    }
+    if (!CreateFolders(folder, kPrivateFolderMode, error)) return false;
     // Built under a name of its own so that a failure never leaves a half-made gw.db behind.
     const std::filesystem::path work = folder / ("gw.db." + std::to_string(::getpid()) + ".new");
     RemoveDatabaseFiles(work);
@@ -313,6 +321,7 @@ bool CreateDatabase(const std::filesystem::path& folder, std::string& error) {
         RemoveDatabaseFiles(work);
         return false;
     }
+    SyncFolder(folder);
     error.clear();
     return true;
 }

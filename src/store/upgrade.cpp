@@ -1,6 +1,7 @@
 #include "store/upgrade.h"
 
 #include "store/file_copy.h"
+#include "store/safe_file.h"
 #include "store/row.h"
 #include "store/schema.h"
 #include "store/upgrade_backup.h"
@@ -52,7 +53,7 @@ void MakeWorkingBackup(Run& run, const std::filesystem::path& folder) {
     } catch (const std::exception& e) {
         run.Progress(e.what());
     }
-    if (checkpointed && CopyFileContent(folder / kDatabaseFileName, backup)) {
+    if (checkpointed && CopyFileContent(folder / kDatabaseFileName, backup, kPrivateFileMode)) {
         run.Progress(std::string(kDatabaseFileName) + " copied to " + kWorkingBackupName);
     } else {
         run.Progress(std::string("could not copy ") + kDatabaseFileName + " to " + kWorkingBackupName +
@@ -139,7 +140,7 @@ UpgradeResult UpgradeSchema(const std::filesystem::path& folder, const UpgradeHo
 
     const bool older = CompareVersions(kSchemaVersion, base.softver) > 0;
     if (older) MakeWorkingBackup(run, folder);
-    if (!RunSteps(run, base.softver)) return result;
+    if (!RunSteps(run, base.softver) || !upgrade::AddRetryColumns(run)) return result;
     if (older && !RecordVersion(run)) return result;
     RetireBackup(run, folder);
     result.ok = true;

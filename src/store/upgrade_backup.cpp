@@ -2,6 +2,7 @@
 
 #include "store/connection.h"
 #include "store/file_copy.h"
+#include "store/safe_file.h"
 #include "store/schema.h"
 #include "store/versions.h"
 
@@ -78,7 +79,7 @@ LeftOverBackup RestoreLeftOverBackup(const std::filesystem::path& folder) {
     }
     // The copy lands by rename, so gw.db is either the old file or the whole backup; the log
     // files belong to the old one and would otherwise be replayed into the copy.
-    if (!CopyFileContent(backup, database)) return LeftOverBackup::CopyFailed;
+    if (!CopyFileContent(backup, database, kPrivateFileMode)) return LeftOverBackup::CopyFailed;
     RemoveDatabaseLogs(database);
     return LeftOverBackup::Restored;
 }

@@ -234,6 +234,13 @@ bool Step2_4_23(Run& run) { return RunColumnStep(run, kFtpPasv); }
 bool Step2_5(Run& run) { return RunColumnStep(run, kParas) && RunColumnStep(run, kDelErrFile); }
 bool Step2_6(Run& run) { return RunColumnStep(run, kUseSsl); }
 
+// The retry bookkeeping of the article queue. Added by presence, not by version: a file at the
+// current version written before these columns existed gains them at its next start.
+const ColumnStep kTries = Add("list", "tries", "alter table list add column tries integer default 0", nullptr,
+                              "表[list]更新失败,请手动加入整数字段[tries]或使用最新数据库!");
+const ColumnStep kRetryTime = Add("list", "retrytime", "alter table list add column retrytime text default ''",
+                                  nullptr, "表[list]更新失败,请手动加入文本字段[retrytime]或使用最新数据库!");
+
 }  // namespace
 
 void Run::TryExecute(const std::string& sql) const {
@@ -267,6 +274,8 @@ bool RunBaseStep(Run& run) {
     run.TryExecute("update rule_c set subpageendcode='' where subpageendcode='No' collate nocase");
     return ConvertPublishRules(run) && ConvertCollectionRules(run);
 }
+
+bool AddRetryColumns(Run& run) { return RunColumnStep(run, kTries) && RunColumnStep(run, kRetryTime); }
 
 const std::vector<ChainStep>& ChainSteps() {
     static const std::vector<ChainStep> steps = {

@@ -41,6 +41,10 @@ struct ChainStep {
 };
 const std::vector<ChainStep>& ChainSteps();
 
+// The columns list keeps for the retries of an article (tries, retrytime); run at every upgrade,
+// whatever the version, since they came after the current version was fixed.
+bool AddRetryColumns(Run& run);
+
 // The conversions of stored rules. Each runs in one transaction and fails as a whole.
 bool ConvertPublishRules(Run& run);
 bool ConvertCollectionRules(Run& run);

@@ -170,12 +170,13 @@ TEST_F(GleanwrightdSteps, ListStepStoresOnceAndArticleStepShowsItsPanes) {
     EXPECT_NE(r.out.find("入库数量：0"), std::string::npos) << r.out;
     EXPECT_EQ(Query(folder / "gw.db", "select count(*) from list"), "2");
 
-    // The article reaches publishing, where nobody answers: it is processed with errflag 9.
+    // The article reaches publishing, where nobody answers: errflag 9, and back to the queue for
+    // a later attempt, since a target that is down may come back.
     r = RunProgram("gleanwrightd", {"--folder", folder.string(), "--process-article"});
     EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
     EXPECT_NE(r.out.find("[codeview_fx] >>正文数据项分析结果："), std::string::npos) << r.out;
-    EXPECT_EQ(Query(folder / "gw.db", "select count(*) from list where actionflag=0"), "1");
-    EXPECT_EQ(Query(folder / "gw.db", "select count(*) from list where errflag=9"), "1");
+    EXPECT_EQ(Query(folder / "gw.db", "select count(*) from list where actionflag=0"), "2");
+    EXPECT_EQ(Query(folder / "gw.db", "select count(*) from list where errflag=9 and tries=1"), "1");
 
     r = RunProgram("gleanwrightd", {"--folder", folder.string(), "--process-article", "99"});
     EXPECT_EQ(r.exit_code, 1) << r.out << r.err;

@@ -199,7 +199,8 @@ struct StoppingHost : gwtest::RecordingHost {
 TEST_F(ArticleStepTest, SilentTargetFailsPublishingAndStopLeavesTheRowUnprocessed) {
     const std::int64_t failed = AddArticle("/a1.html");
     EXPECT_FALSE(ProcessArticle(Context(), ""));
-    EXPECT_EQ(Row(failed), "19/00");
+    // No answer may pass: the article waits in the queue for its next attempt.
+    EXPECT_EQ(Row(failed), "09/00");
     EXPECT_TRUE(HasLine("错误：未接收到有效返回信息，请检查网络连接"));
 
     const std::int64_t id = AddArticle("/a1.html");

@@ -70,7 +70,7 @@ TEST_F(NewDatabase, HasTheSevenTablesWithTheirColumnsInOrder) {
           "postokcode", "postreferer"}},
         {"list",
          {"id", "planid", "cid", "listlink", "title", "link", "litpic", "paras", "chkflag", "actionflag",
-          "posttime", "postflag", "errflag"}},
+          "posttime", "postflag", "errflag", "tries", "retrytime"}},
     };
     for (const auto& [table, columns] : expected) {
         EXPECT_EQ(Columns(table), columns) << table;
