@@ -3,6 +3,8 @@
 #include <iostream>
 #include <string_view>
 
+#include "engine/work_log.h"
+
 namespace gleanwrightd {
 namespace {
 
@@ -58,7 +60,7 @@ ConsoleHost::ConsoleHost(gw::engine::EngineState& state, const volatile std::sig
     : state_(state), stop_signal_(stop_signal), colour_(colour) {}
 
 void ConsoleHost::WriteLog(Pane pane, const std::string& text, Colour colour) {
-    PrintLines(std::cout, Tag(pane), text, colour_ ? Ansi(colour) : "");
+    PrintLines(std::cout, Tag(pane), gw::engine::HideAddressPasswords(text), colour_ ? Ansi(colour) : "");
 }
 
 void ConsoleHost::Pump() {
@@ -76,7 +78,9 @@ void ConsoleHost::Pump() {
     --second_depth_;
 }
 
-void ConsoleHost::ShowMessage(const std::string& text) { PrintLines(std::cerr, "message", text, ""); }
+void ConsoleHost::ShowMessage(const std::string& text) {
+    PrintLines(std::cerr, "message", gw::engine::HideAddressPasswords(text), "");
+}
 
 void ConsoleHost::SetStatusText(const std::string& text) { PrintLines(std::cout, "status", text, ""); }
 

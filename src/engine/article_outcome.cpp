@@ -69,6 +69,14 @@ bool MarkPublishing(StepContext& ctx, std::int64_t id) {
     }
 }
 
+void ClearPublishingMark(StepContext& ctx, std::int64_t id) {
+    try {
+        ctx.db.Execute("update list set errflag=0 where id=? and actionflag=0 and errflag=?", id, store::kErrPublishing);
+    } catch (const std::exception& error) {
+        ctx.host.WriteLog(Pane::Info, std::string("警告：") + error.what(), Colour::red);
+    }
+}
+
 bool WriteOutcome(StepContext& ctx, const UnwrittenOutcome& outcome) {
     std::string cause;
     for (int write = 1; write <= kOutcomeWrites; ++write) {

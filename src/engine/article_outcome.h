@@ -28,6 +28,10 @@ void EnterStoreFault(StepContext& ctx, const std::string& cause);
 // own. False, after EnterStoreFault, when the store refused it: the article must not be posted.
 bool MarkPublishing(StepContext& ctx, std::int64_t id);
 
+// Takes the mark away again when the post was never sent. A failure leaves the mark (the
+// article is then settled as after an interruption) and is logged.
+void ClearPublishingMark(StepContext& ctx, std::int64_t id);
+
 // Writes the outcome into the article's row, trying again a few times. False when the store
 // kept refusing: the outcome then waits in EngineState::PendingOutcome and the loop pauses.
 bool WriteOutcome(StepContext& ctx, const UnwrittenOutcome& outcome);

@@ -125,6 +125,11 @@ StageResult RunStages(StepContext& ctx, store::TRDataFile& article, const store:
         DeleteDownloadedFiles(article);
         return StageResult::stopped;
     }
+    // A stop that came before the request leaves nothing to settle; one during it keeps the mark.
+    if (stopped()) {
+        ClearPublishingMark(ctx, article.id);
+        return StageResult::stopped;
+    }
     if (article.post.isreply ? !PublishWithReplies(ctx, article) : !PublishArticle(ctx, article))
         return fail(article.post.isreply ? 10 : 9);
     if (stopped()) return StageResult::stopped;

@@ -42,4 +42,32 @@ bool HasLines(std::string_view lines) {
     return false;
 }
 
+std::string HideAddressPasswords(std::string_view text) {
+    std::string shown;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t scheme = text.find("://", from);
+        if (scheme == std::string_view::npos) break;
+        const std::size_t start = scheme + 3;
+        // The authority ends at the first character that cannot be in it.
+        std::size_t end = start;
+        while (end < text.size() && text[end] != '/' && text[end] != '?' && text[end] != '#' &&
+               static_cast<unsigned char>(text[end]) > ' ' && text[end] != '"' && text[end] != '\'' &&
+               text[end] != '<' && text[end] != '>')
+            ++end;
+        const std::string_view authority = text.substr(start, end - start);
+        const std::size_t at = authority.rfind('@');
+        const std::size_t colon = at == std::string_view::npos ? at : authority.substr(0, at).find(':');
+        shown.append(text.substr(from, start - from));
+        if (colon != std::string_view::npos && colon + 1 < at) {
+            shown.append(authority.substr(0, colon + 1)).append("******").append(authority.substr(at));
+        } else {
+            shown.append(authority);
+        }
+        from = end;
+    }
+    shown.append(text.substr(from));
+    return shown;
+}
+
 }  // namespace gw::engine

@@ -25,4 +25,9 @@ std::string FirstLineFound(std::string_view text, std::string_view lines);
 // True when the list has a non-blank line.
 bool HasLines(std::string_view lines);
 
+// The text with the password of every address that carries one (scheme://user:password@host)
+// shown as ******. The front ends pass every log line through it: an address found in a page or
+// typed into a rule must not put an account's password on the screen or into a log file.
+std::string HideAddressPasswords(std::string_view text);
+
 }  // namespace gw::engine

@@ -48,7 +48,13 @@ void FillWorkGrid(QTableWidget* grid, const std::vector<engine::WorkRow>& rows) 
         grid->setItem(r, kTitleColumn, Cell(QString::fromStdString(row.title)));
         grid->setItem(r, kPostColumn, FlagCell(row.postflag, true));
         grid->setItem(r, kCheckColumn, FlagCell(row.chkflag, true));
-        grid->setItem(r, kErrorColumn, FlagCell(row.errflag, false));
+        QTableWidgetItem* error = FlagCell(row.errflag, false);
+        // An article whose publication failed while the target was down waits for its next attempt.
+        if (row.tries > 0) {
+            error->setText(QStringLiteral("重试%1").arg(row.tries));
+            error->setToolTip(QStringLiteral("已尝试%1次，下次：%2").arg(row.tries).arg(QString::fromStdString(row.retrytime)));
+        }
+        grid->setItem(r, kErrorColumn, error);
         grid->setItem(r, kActionColumn, FlagCell(row.actionflag, false));
         QTableWidgetItem* open = Cell(QStringLiteral("打开"));
         open->setData(Qt::UserRole, QString::fromStdString(row.link));

@@ -25,6 +25,7 @@
 
 #include <exception>
 
+#include "engine/work_log.h"
 #include "engine/auto_start.h"
 #include "engine/closing.h"
 #include "engine/engine_models.h"
@@ -377,7 +378,8 @@ QTextEdit* TFrm_work::PaneOf(engine::Pane pane) const {
 
 void TFrm_work::WriteLog(engine::Pane pane, const std::string& text, engine::Colour colour) {
     ++lines_written_;
-    if (QTextEdit* target = PaneOf(pane)) AppendPaneText(target, QString::fromStdString(text), ColourOf(colour));
+    if (QTextEdit* target = PaneOf(pane))
+        AppendPaneText(target, QString::fromStdString(engine::HideAddressPasswords(text)), ColourOf(colour));
 }
 
 void TFrm_work::Pump() { QCoreApplication::processEvents(); }

@@ -53,6 +53,12 @@ TEST(EndToEnd, APlanIsCollectedUploadedAndPublishedOnceAndNothingIsLost) {
                                  "FTPpsw='se=cret', FTPpasv=1, pathfile='/pics/'");
         ftp_on.bind(1, ftp.port);
         ftp_on.exec();
+        // Secrets that are stored but must never be shown: a proxy account (the proxy itself is
+        // off), the login cookies of the source site and an FTP proxy password.
+        db.exec("update base set proxyuser='pu', proxypwd='proxy-secret-1'");
+        db.exec("update rule_c set lgcookies='sid=cookie-secret-2'");
+        db.exec("update rule_post set ftpproxypwd='ftp-proxy-secret-3', postcookies='sid=cookie-secret-4', "
+                "puser='user', ppsw='pass', userlist='editor=acc-secret-5'");
     }
     const auto db_text = [&demo](const std::string& sql) {
         SQLite::Database db((demo / "gw.db").string(), SQLite::OPEN_READONLY);
@@ -65,7 +71,11 @@ TEST(EndToEnd, APlanIsCollectedUploadedAndPublishedOnceAndNothingIsLost) {
     EXPECT_NE(first.out.find("summary: articles collected 4, published 4, failed 0 (already on the target site: 0)"),
               std::string::npos)
         << first.out;
-    EXPECT_EQ(first.out.find("se=cret"), std::string::npos) << "the FTP password never reaches the console";
+    for (const char* secret : {"se=cret", "proxy-secret-1", "cookie-secret-2", "ftp-proxy-secret-3", "cookie-secret-4",
+                               "acc-secret-5"}) {
+        EXPECT_EQ(first.out.find(secret), std::string::npos) << secret << " reaches the console";
+        EXPECT_EQ(first.err.find(secret), std::string::npos) << secret << " reaches standard error";
+    }
     EXPECT_EQ(db_text("select count(*) from list where actionflag=1 and errflag=0 and postflag=1"), "4");
     std::string json = received();
     EXPECT_EQ(Count(json, "\"time\":"), 4u) << json;
@@ -140,7 +150,11 @@ TEST(EndToEnd, ATerminatedLoopLeavesEveryArticleWholeOrUntouched) {
     EXPECT_NE(loop.output().find("stopping"), std::string::npos) << loop.output();
 
     SQLite::Database db((demo / "gw.db").string(), SQLite::OPEN_READONLY);
-    EXPECT_EQ(db.execAndGet("select count(*) from list where actionflag=0 and (postflag<>0 or errflag<>0)").getInt(), 0);
+    // An article stopped in the middle of its post keeps the mark of a publication in flight
+    // (errflag 11), which the next run settles with the duplicate check.
+    EXPECT_EQ(db.execAndGet("select count(*) from list where actionflag=0 and (postflag<>0 or errflag not in (0, 11))")
+                  .getInt(),
+              0);
     EXPECT_GT(db.execAndGet("select count(*) from list").getInt(), 0);
     EXPECT_EQ(db.execAndGet("select recplansel from base").getString(), ",1");
 }

@@ -10,6 +10,8 @@
 #include "engine/article_outcome.h"
 #include "engine/article_step.h"
 #include "engine/list_step.h"
+#include "engine/scheduler.h"
+#include "engine/work_log.h"
 #include "source_site.h"
 #include "store/ini_file.h"
 #include "store/list_codes.h"
@@ -308,6 +310,42 @@ TEST_F(StoreFaultsTest, AListStepTheStoreRefusesStoresNothingAndTheNextOneStores
         CollectList(Context());
         EXPECT_EQ(Value("select count(*) from list"), "3");
     }
+}
+
+TEST_F(StoreFaultsTest, TheLoopTakesNothingWhileTheStorePauses) {
+    int articles = 0;
+    SchedulerHooks hooks;
+    hooks.process_article = [&articles](StepContext&, const std::string&) {
+        ++articles;
+        return true;
+    };
+    hooks.collect_list = [](StepContext&) { return true; };
+    Automation automation(Context(), settings, store::IniPath(folder.path()), hooks);
+    state.BusyFlag = false;
+    state.AutoMode = true;
+    state.ListStepDue = false;
+    state.ArticleInterval = 0;
+    state.StorePauseSeconds = kStorePauseSeconds;
+    for (int tick = 0; tick < kStorePauseSeconds; ++tick) automation.SchedulerTick();
+    EXPECT_EQ(articles, 0);
+    EXPECT_EQ(state.StorePauseSeconds, 0);
+    automation.SchedulerTick();
+    automation.SchedulerTick();
+    EXPECT_GE(articles, 1);
+}
+
+TEST(HideAddressPasswords, OnlyThePasswordOfAnAddressIsHidden) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"执行：开始下载文件：ftp://user:se%3Dcret@127.0.0.1:21/a.jpg", "执行：开始下载文件：ftp://user:******@127.0.0.1:21/a.jpg"},
+        {"http://a:b@h/x?y=1 and https://c:d@e", "http://a:******@h/x?y=1 and https://c:******@e"},
+        {"<img src=\"http://u:p@h/p.png\">", "<img src=\"http://u:******@h/p.png\">"},
+        {"http://user@h/ keeps a name without a password", "http://user@h/ keeps a name without a password"},
+        {"http://h/path?mail=a@b:c", "http://h/path?mail=a@b:c"},
+        {"no address at all: a:b@c", "no address at all: a:b@c"},
+        {"http://h:8080/x", "http://h:8080/x"},
+        {"", ""},
+    };
+    for (const auto& [text, shown] : cases) EXPECT_EQ(HideAddressPasswords(text), shown) << text;
 }
 
 }  // namespace
