@@ -34,7 +34,8 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     for (int fd : {in[1], out[0], err[0], in[0], out[1], err[1]}) posix_spawn_file_actions_addclose(&actions, fd);
 
-    const std::string path = std::string(GW_BIN_DIR) + "/" + program;
+    // An absolute path runs that program (a helper of the system); a bare name one of ours.
+    const std::string path = program.starts_with("/") ? program : std::string(GW_BIN_DIR) + "/" + program;
     std::vector<char*> argv{const_cast<char*>(path.c_str())};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

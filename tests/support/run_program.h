@@ -11,7 +11,8 @@ struct ProgramResult {
     std::string err;
 };
 
-// Runs GW_BIN_DIR/<program> with the arguments; `input` goes to its standard input.
+// Runs GW_BIN_DIR/<program> (or the program at an absolute path) with the arguments; `input`
+// goes to its standard input.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::string& input = "");
 
