@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include "engine/wait_pumping.h"
+#include "platform/test_pause.h"
 #include "store/list_codes.h"
 
 namespace gw::engine {
@@ -78,6 +79,7 @@ void ClearPublishingMark(StepContext& ctx, std::int64_t id) {
 }
 
 bool WriteOutcome(StepContext& ctx, const UnwrittenOutcome& outcome) {
+    platform::TestPausePoint("outcome-write");
     std::string cause;
     for (int write = 1; write <= kOutcomeWrites; ++write) {
         try {

@@ -14,6 +14,7 @@
 #include "engine/product.h"
 #include "engine/step_failure.h"
 #include "engine/wait_pumping.h"
+#include "platform/test_pause.h"
 #include "engine/work_log.h"
 #include "rules/address.h"
 #include "rules/auto_list.h"
@@ -149,6 +150,7 @@ int StoreEntries(StepContext& ctx, const store::TRDataPlan& plan, const std::str
             ++stored;
             results += (results.empty() ? "" : "\r\n") + std::to_string(stored) + "." + entry.link;
         }
+        if (stored > 0) platform::TestPausePoint("list-transaction");
         transaction.commit();
     } catch (const SQLite::Exception& error) {
         ctx.host.WriteLog(Pane::Info, std::string("警告：") + error.what(), Colour::red);

@@ -58,6 +58,7 @@ bool RunStartChecks(const std::filesystem::path& folder, EngineHost& host, Engin
     // Files that hold passwords in clear text, left readable by others by an older version or
     // a copy, are narrowed before anything reads them.
     for (const std::string& line : store::NarrowPrivateFiles(folder)) host.WriteLog(Pane::Info, line, Colour::green);
+    for (const std::string& line : store::RemoveUnfinishedCopies(folder)) Detail(host, line);
 
     std::error_code ec;
     if (!std::filesystem::is_regular_file(folder / store::kDatabaseFileName, ec)) {

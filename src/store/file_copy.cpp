@@ -1,6 +1,8 @@
 #include "store/file_copy.h"
 
+#include "platform/test_pause.h"
 #include "store/safe_file.h"
+#include "store/upgrade_backup.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -57,9 +59,10 @@ bool CopyFileContent(const std::filesystem::path& source, const std::filesystem:
     std::string work = destination.string() + ".XXXXXX";
     FileDescriptor out(::mkostemp(work.data(), O_CLOEXEC));
     if (out.get() < 0) return false;
-    const bool copied = ::fchmod(out.get(), mode ? *mode : info.st_mode & 0777) == 0 &&
-                        CopyBytes(in.get(), out.get()) && ::fsync(out.get()) == 0 && out.Close() &&
-                        ::rename(work.c_str(), destination.c_str()) == 0;
+    const bool written = ::fchmod(out.get(), mode ? *mode : info.st_mode & 0777) == 0 && CopyBytes(in.get(), out.get());
+    if (written && destination.filename() == kWorkingBackupName) platform::TestPausePoint("backup-copy");
+    const bool copied =
+        written && ::fsync(out.get()) == 0 && out.Close() && ::rename(work.c_str(), destination.c_str()) == 0;
     if (!copied) {
         ::unlink(work.c_str());
         return false;

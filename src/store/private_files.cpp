@@ -29,6 +29,23 @@ bool IsPrivateFileName(const std::string& name) {
     return name.size() >= 8 && name.rfind("gwdb", 0) == 0 && name.ends_with(".bak");
 }
 
+std::vector<std::string> RemoveUnfinishedCopies(const std::filesystem::path& folder) {
+    std::vector<std::string> lines;
+    std::error_code ec;
+    std::vector<std::filesystem::path> leftovers;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::size_t dot = name.rfind('.');
+        if (dot == std::string::npos || name.size() - dot != 7 || !IsPrivateFileName(name.substr(0, dot))) continue;
+        if (it->is_regular_file(ec) && !it->is_symlink(ec)) leftovers.push_back(it->path());
+    }
+    for (const auto& file : leftovers) {
+        if (std::filesystem::remove(file, ec))
+            lines.push_back("提示：删除了中断时未完成的临时文件" + file.filename().string());
+    }
+    return lines;
+}
+
 std::vector<std::string> NarrowPrivateFiles(const std::filesystem::path& folder) {
     std::vector<std::string> lines;
     std::error_code ec;

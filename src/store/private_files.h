@@ -11,6 +11,10 @@ namespace gw::store {
 // per file it narrowed (or could not narrow), for the work log. Links are left alone.
 std::vector<std::string> NarrowPrivateFiles(const std::filesystem::path& folder);
 
+// Removes the temporary files a copy or a rewrite of those files leaves when the program is
+// killed in the middle (name + "." + six characters); returns one line per file removed.
+std::vector<std::string> RemoveUnfinishedCopies(const std::filesystem::path& folder);
+
 // True for the names NarrowPrivateFiles looks after.
 bool IsPrivateFileName(const std::string& name);
 

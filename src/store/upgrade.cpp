@@ -1,5 +1,6 @@
 #include "store/upgrade.h"
 
+#include "platform/test_pause.h"
 #include "store/file_copy.h"
 #include "store/safe_file.h"
 #include "store/row.h"
@@ -75,6 +76,7 @@ bool RunSteps(Run& run, const std::string& softver) {
         run.Progress(std::string("step ") + step.version + (ok ? ": done" : ": failed"));
         if (!ok) return false;
         working = step.version;
+        platform::TestPausePoint("upgrade-step");
     }
     return true;
 }

@@ -1,0 +1,103 @@
+// gleanwrightd killed with SIGKILL at the worst moments of its own writes: inside the list
+// step's transaction, between a post and its outcome, in the middle of a schema upgrade and in
+// the middle of the upgrade's backup copy. The program waits at the named point
+// (GLEANWRIGHT_TEST_PAUSE) until it is killed. After each, the next start repairs or goes on,
+// gw.db is sound, nothing collected is lost and nothing is published twice (the demo target
+// has a duplicate check).
+#include <SQLiteCpp/Database.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/child_process.h"
+#include "support/run_program.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using gwtest::RunProgram;
+
+std::string Get(const std::filesystem::path& database, const std::string& sql) {
+    SQLite::Database db(database.string(), SQLite::OPEN_READWRITE);
+    return db.execAndGet(sql).getString();
+}
+
+class KilledAt : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(site.WaitForOutput("/\n")) << site.output();
+        const std::size_t start = site.output().find("http://127.0.0.1:");
+        ASSERT_NE(start, std::string::npos);
+        base = site.output().substr(start, site.output().find('\n', start) - start);
+        ASSERT_EQ(RunProgram("demo-site", {"prepare", "--folder", demo.string(), "--base", base}).exit_code, 0);
+    }
+    int Posts() {
+        httplib::Client target("127.0.0.1", std::stoi(base.substr(17)));
+        const auto answer = target.Get("/target/received.json");
+        const std::string json = answer ? answer->body : std::string();
+        int n = 0;
+        for (std::size_t at = json.find("\"time\":"); at != std::string::npos; at = json.find("\"time\":", at + 1)) ++n;
+        return n;
+    }
+    std::filesystem::path Db() const { return demo / "gw.db"; }
+
+    gwtest::TempFolder folder;
+    std::filesystem::path demo = folder.path() / "demo";
+    gwtest::ChildProcess site{"demo-site", {"--port", "0"}};
+    std::string base;
+};
+
+TEST_P(KilledAt, TheNextStartRepairsOrGoesOnAndNothingIsPublishedTwice) {
+    const std::string point = GetParam();
+    const bool upgrading = point == "upgrade-step" || point == "backup-copy";
+    if (upgrading) {
+        // An older file: the start upgrades it, with a backup first.
+        SQLite::Database db(Db().string(), SQLite::OPEN_READWRITE);
+        db.exec("update base set softver='2.5'");
+    }
+    ::setenv("GLEANWRIGHT_TEST_PAUSE", point.c_str(), 1);
+    gwtest::ChildProcess victim("gleanwrightd", {"--folder", demo.string(), "--once"});
+    ::unsetenv("GLEANWRIGHT_TEST_PAUSE");
+    ASSERT_TRUE(victim.WaitForOutput("test pause: " + point, std::chrono::seconds(60))) << victim.output();
+    EXPECT_EQ(victim.Wait(std::chrono::milliseconds(0)), 128 + SIGKILL);
+    const int posts_before = Posts();
+    if (point == "outcome-write") EXPECT_EQ(posts_before, 1) << "killed after the first post";
+    if (point == "backup-copy") {
+        EXPECT_FALSE(std::filesystem::exists(demo / "gwdb.bak")) << "half a copy never has the backup's name";
+    }
+
+    // Two runs: the list addresses take turns, so both list pages (4 and 2 articles) are visited.
+    const auto next = RunProgram("gleanwrightd", {"--folder", demo.string(), "--once"});
+    ASSERT_EQ(next.exit_code, 0) << next.out << next.err;
+    const auto after = RunProgram("gleanwrightd", {"--folder", demo.string(), "--once"});
+    ASSERT_EQ(after.exit_code, 0) << after.out << after.err;
+    EXPECT_EQ(Get(Db(), "pragma integrity_check"), "ok");
+    EXPECT_EQ(Get(Db(), "select softver from base"), "2.6");
+    EXPECT_FALSE(std::filesystem::exists(demo / "gwdb.bak"));
+    for (const auto& entry : std::filesystem::directory_iterator(demo))
+        EXPECT_EQ(entry.path().filename().string().find("gwdb.bak."), std::string::npos) << entry.path();
+    // Every article of both list pages is there once, and on the target once.
+    EXPECT_EQ(Get(Db(), "select count(*) from list"), "6") << next.out << after.out;
+    EXPECT_EQ(Get(Db(), "select count(distinct link) from list"), "6");
+    EXPECT_EQ(Get(Db(), "select count(*) from list where actionflag=1 and postflag=1"), "6") << next.out;
+    EXPECT_EQ(Posts(), 6) << next.out << after.out;
+    if (point == "outcome-write") {
+        EXPECT_NE(next.out.find("提示：该文章上次发布后未能记录结果，由重复检查确定是否已发布"), std::string::npos)
+            << next.out;
+        EXPECT_EQ(Get(Db(), "select count(*) from list where errflag=1"), "1");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, KilledAt,
+                         ::testing::Values("list-transaction", "outcome-write", "upgrade-step", "backup-copy"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (c == '-') c = '_';
+                             return name;
+                         });
+
+}  // namespace
