@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace gw::engine {
@@ -47,6 +48,28 @@ TEST_F(StartChecks, ACurrentDatabasePasses) {
     EXPECT_TRUE(host.messages.empty());
     EXPECT_TRUE(result.lock.has_value());
     EXPECT_EQ(result.productver, 20300);
+}
+
+TEST_F(StartChecks, SecretsReadableByOthersAreNarrowedAtStart) {
+    gwtest::WriteCurrentSchemaAt(Database(), "2.6");
+    const auto ini = store::IniPath(folder.path());
+    ASSERT_TRUE(store::IniWriteString(ini, "show", "Top", "1"));
+    const std::filesystem::path dated = folder.path() / "gwdb20250101.bak";
+    std::ofstream(dated) << "old";
+    for (const auto& file : {Database(), ini, dated}) std::filesystem::permissions(file, std::filesystem::perms(0644));
+    EXPECT_TRUE(Run());
+    for (const auto& file : {Database(), ini, dated}) {
+        EXPECT_EQ(std::filesystem::status(file).permissions(), std::filesystem::perms(0600)) << file;
+        const std::string name = file.filename().string();
+        EXPECT_TRUE(std::any_of(host.lines.begin(), host.lines.end(), [&name](const auto& line) {
+            return line.text == "提示：" + name + "的访问权限由0644改为0600，其他用户不能再读取";
+        })) << name;
+    }
+    for (const char* journal : {"gw.db-wal", "gw.db-shm"}) {
+        if (std::filesystem::exists(folder.path() / journal))
+            EXPECT_EQ(std::filesystem::status(folder.path() / journal).permissions(), std::filesystem::perms(0600))
+                << journal;
+    }
 }
 
 TEST_F(StartChecks, EachFailureHasItsTexts) {
