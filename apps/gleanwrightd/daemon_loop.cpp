@@ -5,6 +5,7 @@
 #include <set>
 #include <thread>
 
+#include "engine/article_outcome.h"
 #include "engine/engine_models.h"
 #include "engine/list_step.h"
 #include "engine/scheduler.h"
@@ -98,6 +99,9 @@ RunSummary RunAutomation(gw::engine::StepContext& ctx, gw::store::Settings& sett
     }
     host.on_second = nullptr;
     host.on_stop = nullptr;
+    // An outcome the store refused gets one more try before the process ends; should that fail
+    // too, the article's mark tells the next start to settle it rather than post it again.
+    if (state.PendingOutcome) gw::engine::WritePendingOutcome(ctx);
     ticked = gw::engine::TickedPlans(automation.Tree());
     state.StopFlag = true;
 
