@@ -2,8 +2,9 @@
 // Gleanwright.ini in the program folder, read and written the way the Windows profile functions
 // do: every call reads the file afresh and every write lands on disk at once, so the restarter
 // sees what the main program wrote. Sections and keys compare without case. The file is UTF-8.
-// Errors are ignored: a missing or unreadable file gives the defaults, a failed write is dropped
-// (the write routines say whether it worked, for the few callers that care).
+// A missing or unreadable file gives the defaults. A write replaces the file as a whole (temporary
+// file, fsync, rename, mode 0600): a failed one leaves the old file as it was, says why on
+// standard error, and returns false for the few callers that care.
 #include <filesystem>
 #include <string>
 #include <string_view>
