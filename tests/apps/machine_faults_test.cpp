@@ -3,7 +3,8 @@
 // namespace of its own (unshare), where the folder is remounted read-only or replaced by a tiny
 // tmpfs; nothing outside the test's folder is touched. For each: the work log names what failed
 // and why, no article is published with a file missing or counted as done without its outcome,
-// gw.db stays sound, and the next run without the fault finishes the work.
+// gw.db stays sound, and the next run without the fault finishes the work. A database locked by
+// another client needs no namespace and runs everywhere.
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -53,7 +54,7 @@ void Exec(const std::filesystem::path& database, const std::string& sql) {
 class MachineFaults : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!NamespacesWork()) GTEST_SKIP() << "no mount namespaces here (unshare -rm)";
+        namespaces = NamespacesWork();
         ASSERT_TRUE(site.WaitForOutput("/\n")) << site.output();
         const std::size_t start = site.output().find("http://127.0.0.1:");
         ASSERT_NE(start, std::string::npos);
@@ -76,10 +77,12 @@ protected:
     std::filesystem::path demo = folder.path() / "demo";
     gwtest::ChildProcess site{"demo-site", {"--port", "0"}};
     std::string base;
+    bool namespaces = false;
 };
 
 // One fault of the download folder: the first run meets it, the second runs without it.
 void MachineFaults::DownloadFolderFault(const std::string& setup) {
+    if (!namespaces) GTEST_SKIP() << "no mount namespaces here (unshare -rm)";
     const ProgramResult run = RunWithFault(demo, setup, "", {"--once"});
     EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
     // The download's failure in the work log. The system's reason ("Read-only file system", "No
@@ -115,6 +118,7 @@ TEST_F(MachineFaults, AFullDownloadFolder) {
 // The program folder cannot be written at all: the start says so and stops, nothing is posted,
 // gw.db and Gleanwright.ini stay as they were, and the next run does the work.
 void MachineFaults::ProgramFolderFault(const std::string& setup, const std::string& after, const std::string& said) {
+    if (!namespaces) GTEST_SKIP() << "no mount namespaces here (unshare -rm)";
     const std::string ini_before = gwtest::ReadFile(demo / "Gleanwright.ini");
     const ProgramResult run = RunWithFault(demo, setup, after, {"--once"});
     EXPECT_EQ(run.exit_code, 2) << run.out << run.err;
@@ -143,6 +147,28 @@ TEST_F(MachineFaults, AFullProgramFolder) {
         "rm -f \"$D/filler\"\nO=$(mktemp -d)\ncp -a \"$D/.\" \"$O/\"\numount \"$D\"\ncp -a \"$O/.\" \"$D/\"\n"
         "rm -rf \"$O\" \"$S\"",
         "数据库连接错误，启动失败");
+}
+
+// Another client holds gw.db's write lock for the whole run (a backup tool, a second SQLite
+// shell): the run ends with status 3 and the cause instead of trying again and again, nothing
+// is posted, and the run after the lock is gone does the work.
+TEST_F(MachineFaults, ADatabaseLockedByAnotherClient) {
+    ProgramResult run;
+    {
+        SQLite::Database locker(Db().string(), SQLite::OPEN_READWRITE);
+        locker.exec("begin immediate");
+        run = RunProgram("gleanwrightd", {"--folder", demo.string(), "--once"});
+    }
+    EXPECT_EQ(run.exit_code, 3) << run.out << run.err;
+    EXPECT_NE(run.out.find("错误：数据库gw.db无法写入，暂停工作60秒后重试（原因：database is locked）"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(Posts(), 0);
+    EXPECT_EQ(Get(Db(), "pragma integrity_check"), "ok");
+
+    const ProgramResult next = RunProgram("gleanwrightd", {"--folder", demo.string(), "--once"});
+    EXPECT_EQ(next.exit_code, 0) << next.out;
+    EXPECT_NE(Get(Db(), "select count(*) from list where postflag=1"), "0") << next.out;
+    EXPECT_EQ(Posts(), std::stoi(Get(Db(), "select count(*) from list where postflag=1")));
 }
 
 }  // namespace
