@@ -20,12 +20,14 @@ RunSummary CountRows(gw::store::Connection& db) {
     RunSummary counts;
     SQLite::Statement query = db.Query(
         "select count(*), coalesce(sum(actionflag<>0 and errflag=0), 0), coalesce(sum(actionflag<>0 and errflag=1), 0), "
-        "coalesce(sum(actionflag<>0 and errflag not in (0, 1)), 0) from list");
+        "coalesce(sum(actionflag<>0 and errflag not in (0, 1)), 0), coalesce(sum(actionflag=0 and tries>0), 0) "
+        "from list");
     if (query.executeStep()) {
         counts.collected = query.getColumn(0).getInt64();
         counts.published = query.getColumn(1).getInt64();
         counts.duplicates = query.getColumn(2).getInt64();
         counts.failed = query.getColumn(3).getInt64();
+        counts.waiting = query.getColumn(4).getInt64();
     }
     return counts;
 }
@@ -45,7 +47,8 @@ bool RoundDone(Automation& automation, const EngineState& state, const std::set<
 std::string SummaryText(const RunSummary& summary) {
     return "articles collected " + std::to_string(summary.collected) + ", published " +
            std::to_string(summary.published) + ", failed " + std::to_string(summary.failed) +
-           " (already on the target site: " + std::to_string(summary.duplicates) + ")";
+           " (already on the target site: " + std::to_string(summary.duplicates) + ")" +
+           (summary.waiting > 0 ? ", to be tried again: " + std::to_string(summary.waiting) : std::string());
 }
 
 RunSummary RunAutomation(gw::engine::StepContext& ctx, gw::store::Settings& settings,
@@ -107,7 +110,8 @@ RunSummary RunAutomation(gw::engine::StepContext& ctx, gw::store::Settings& sett
 
     const RunSummary after = count(before);
     return RunSummary{after.collected - before.collected, after.published - before.published,
-                      after.duplicates - before.duplicates, after.failed - before.failed, store_fault};
+                      after.duplicates - before.duplicates, after.failed - before.failed, after.waiting,
+                      store_fault};
 }
 
 }  // namespace gleanwrightd

@@ -19,6 +19,7 @@ struct RunSummary {
     long long published = 0;   // articles that ended with errflag 0
     long long duplicates = 0;  // articles the target site already had (errflag 1)
     long long failed = 0;      // articles that ended with any other code
+    long long waiting = 0;     // articles back in the queue for another attempt (at the end)
     // With once: the run ended early because the database refused a write.
     bool store_fault = false;
 };
@@ -31,7 +32,8 @@ RunSummary RunAutomation(gw::engine::StepContext& ctx, gw::store::Settings& sett
                          const std::filesystem::path& ini, ConsoleHost& host, std::vector<std::int64_t>& ticked,
                          bool once, gw::engine::UpdateServices& services);
 
-// "articles collected N, published N, failed N (already on the target site: N)".
+// "articles collected N, published N, failed N (already on the target site: N)", and when some
+// wait for another attempt, ", to be tried again: N".
 std::string SummaryText(const RunSummary& summary);
 
 }  // namespace gleanwrightd

@@ -171,4 +171,30 @@ TEST_F(MachineFaults, ADatabaseLockedByAnotherClient) {
     EXPECT_EQ(Posts(), std::stoi(Get(Db(), "select count(*) from list where postflag=1")));
 }
 
+// The target is down for a while: its articles go back to the queue instead of failing for
+// good, and once the target is back (and their time has come) they are published, once each.
+TEST_F(MachineFaults, ATargetThatIsDownForAWhile) {
+    const std::string post = Get(Db(), "select URLpost from rule_post");
+    Exec(Db(), "update rule_post set URLpost='http://127.0.0.1:1/target/api.php?action=post'");
+    const ProgramResult run = RunProgram("gleanwrightd", {"--folder", demo.string(), "--once"});
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("summary: articles collected 4, published 0, failed 0 (already on the target site: 0), "
+                           "to be tried again: 4"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(Get(Db(), "select count(*) from list where actionflag=0 and errflag=9 and tries=1 and retrytime>''"), "4");
+
+    // Back up, and the ten minutes are over.
+    SQLite::Database db(Db().string(), SQLite::OPEN_READWRITE);
+    SQLite::Statement back(db, "update rule_post set URLpost=?");
+    back.bind(1, post);
+    back.exec();
+    db.exec("update list set retrytime=''");
+    const ProgramResult next = RunProgram("gleanwrightd", {"--folder", demo.string(), "--once"});
+    EXPECT_EQ(next.exit_code, 0) << next.out;
+    EXPECT_EQ(Get(Db(), "select count(*) from list where postflag=1 and actionflag=1 and errflag=0 and tries=1"), "4")
+        << next.out;
+    EXPECT_EQ(Posts(), std::stoi(Get(Db(), "select count(*) from list where postflag=1")));
+}
+
 }  // namespace
