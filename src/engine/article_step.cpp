@@ -40,6 +40,11 @@ bool HasDuplicateCheck(const store::TRDataPost& post) {
 void ApplyRetryPolicy(StepContext& ctx, const store::TRDataFile& article, Outcome& outcome) {
     const bool passing = outcome.errflag == 4 || outcome.errflag == 9 || outcome.errflag == 10;
     if (!passing || !ctx.target_unreachable) return;
+    if (ctx.post_may_have_landed && !HasDuplicateCheck(article.post)) {
+        ctx.host.WriteLog(Pane::Info, "提示：发布请求已发出但没有收到回应，目标网站可能已发布该文章；发布规则没有重复检查，不再重试",
+                          Colour::green);
+        return;
+    }
     outcome.tries = article.tries + 1;
     const int minutes = store::LoadRetryPolicy(store::IniPath(ProgramFolder(ctx))).DelayAfter(outcome.tries);
     if (minutes < 0) {
@@ -201,6 +206,7 @@ bool ProcessArticle(StepContext& ctx, const std::string& article_id) {
             host.WriteLog(Pane::Info, "提示：该文章上次发布后未能记录结果，由重复检查确定是否已发布", Colour::green);
         }
         ctx.target_unreachable = false;
+        ctx.post_may_have_landed = false;
         const StageResult result = RunStages(ctx, article, plan, outcome);
         bool completed = false;
         if (state.StopFlag) {

@@ -15,7 +15,7 @@ namespace gw::engine {
 // status is there and the result is false).
 bool PostToInterface(StepContext& ctx, const std::string& address, const std::string& referrer,
                      const std::string& cookie, const std::string& body_lines, std::string& body,
-                     int* status = nullptr);
+                     int* status = nullptr, bool* request_sent = nullptr);
 
 // The answer as text: decoded like a page, a leading byte-order mark and the "?" at both ends
 // removed.

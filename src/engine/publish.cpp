@@ -42,10 +42,14 @@ Posted Post(StepContext& ctx, const store::TRDataPost& post, const std::string& 
             const std::string& header, std::string& reply, bool article_post) {
     std::string body;
     int status = 0;
+    bool sent = false;
     const bool answered =
         PostToInterface(ctx, address, post.postreferer, post.isloginpost ? post.postcookies : std::string(),
-                        form.Text(), body, &status);
-    if (article_post) ctx.target_unreachable = IsPassingFailure(answered, status);
+                        form.Text(), body, &status, &sent);
+    if (article_post) {
+        ctx.target_unreachable = IsPassingFailure(answered, status);
+        ctx.post_may_have_landed = sent && !answered && status < 500;
+    }
     if (ctx.state.StopFlag) return Posted::stopped;
     if (!answered) {
         if (!ctx.state.BusyFlag) {

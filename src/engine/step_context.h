@@ -37,6 +37,10 @@ struct StepContext {
     // check or the post, not a reply) failed for a passing reason: no answer (a network error,
     // a time-out, a closed connection) or a 5xx status. Such a failure is tried again later.
     bool target_unreachable = false;
+    // The article's post went out but no whole answer came back (a time-out, a connection
+    // closed or cut): the target may have published it. Without a duplicate check to ask it,
+    // such a failure is not tried again.
+    bool post_may_have_landed = false;
 };
 
 // The transfer callbacks of every exchange the engine starts: they keep the front end alive,

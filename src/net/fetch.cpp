@@ -156,10 +156,12 @@ bool FetchPage(const NetContext& net, std::string& address, const std::string& r
 
 bool PostForm(const NetContext& net, const std::string& address, const std::string& referrer,
               const std::string& cookie, const RequestSwitches& switches, bool use_proxy,
-              const std::string& post_data, std::string& body, int& status, std::string* cause) {
+              const std::string& post_data, std::string& body, int& status, std::string* cause,
+              bool* request_sent) {
     body.clear();
     status = 0;
     if (cause) cause->clear();
+    if (request_sent) *request_sent = false;
     if (post_data.empty()) {
         if (cause) *cause = "没有要发送的数据";
         return false;
@@ -170,6 +172,7 @@ bool PostForm(const NetContext& net, const std::string& address, const std::stri
     ConfigureProxy(p.request.proxy, net.settings, use_proxy);
     HttpResponse response = RunExchange(p.request, net.control);
     status = response.status;
+    if (request_sent) *request_sent = response.request_sent;
     return Finish(net, response, body, cause);
 }
 

@@ -45,10 +45,12 @@ bool FetchPage(const NetContext& net, std::string& address, const std::string& r
                std::string* cause = nullptr);
 
 // A form post; every CR LF of the data becomes "&", and empty data fails without a request.
-// Never asks for compression. The status of the answer is returned in every case (0 when none).
+// Never asks for compression. The status of the answer is returned in every case (0 when none);
+// request_sent (when given) tells whether the request went out at all.
 bool PostForm(const NetContext& net, const std::string& address, const std::string& referrer,
               const std::string& cookie, const RequestSwitches& switches, bool use_proxy,
-              const std::string& post_data, std::string& body, int& status, std::string* cause = nullptr);
+              const std::string& post_data, std::string& body, int& status, std::string* cause = nullptr,
+              bool* request_sent = nullptr);
 
 // The rule's mixed mode: the query (and the extra data) posted to the full address without any
 // proxy; a GET (FetchPage) when there is no query, or when the post is answered with 405. The

@@ -590,6 +590,9 @@ void RunHops(const HttpRequest& request, TransferControl& control, CURLM* multi,
         long status = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         response.status = static_cast<int>(status);
+        long request_size = 0;
+        if (curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &request_size) == CURLE_OK && request_size > 0)
+            response.request_sent = true;
         response.content_encoding = ContentEncoding(easy);
         if (result != CURLE_OK && transfer.header_reached) {
             response.completed = true;

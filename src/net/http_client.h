@@ -72,6 +72,8 @@ struct HttpResponse {
     // Cut by a stop, the watchdog or AbortAllRequests.
     bool aborted = false;
     int status = 0;  // of the last answer; 0 when none arrived
+    // Bytes of the request went out: the peer may have acted on it even without an answer.
+    bool request_sent = false;
     std::string body;  // of the last answer, as received (also after an error)
     std::string content_encoding;
     std::string final_url;  // the last address requested

@@ -47,6 +47,8 @@ const char* Cause(Fault fault) {
 // The target's interface file: answers, statuses and a hook that runs when a post arrives.
 class Target {
 public:
+    // A status that makes the answer never come (until the server stops).
+    static constexpr int kHang = -1;
     Target() {
         server_.server().Post(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
             std::function<void()> hook;
@@ -54,11 +56,13 @@ public:
                 std::lock_guard lock(mutex_);
                 ++posts_[request.path];
                 const auto answer = answers_.find(request.path);
-                if (answer != answers_.end()) {
+                if (answer != answers_.end() && answer->second.first == kHang) {
+                    hook = [this] { server_.WaitReleased(std::chrono::seconds(4)); };
+                } else if (answer != answers_.end()) {
                     response.status = answer->second.first;
                     response.set_content(answer->second.second, "text/html");
                 }
-                hook = std::exchange(on_post_, nullptr);
+                if (!hook) hook = std::exchange(on_post_, nullptr);
             }
             if (hook) hook();
         });
@@ -266,6 +270,23 @@ TEST_F(StoreFaultsTest, PassingTargetFailuresComeBackAfterTheirDelay) {
             EXPECT_TRUE(Logged("\r\n状态：没有待处理的文章"));
         }
         db->Execute("update list set actionflag=1 where id=?", id);
+    }
+}
+
+TEST_F(StoreFaultsTest, APostThatMayHaveLandedIsRetriedOnlyWithADuplicateCheck) {
+    settings.readtimeout = 1;
+    target.Answer("/post.php", Target::kHang, "");
+    for (const bool check : {false, true}) {
+        SCOPED_TRACE(check ? "with a duplicate check" : "without one");
+        host.lines.clear();
+        Set("rule_post", "URLchk", check ? target.Url("/chk.php?t=<%title%>") : std::string());
+        const std::int64_t id = AddArticle();
+        const int posts = target.Posts("/post.php");
+        EXPECT_FALSE(Process());
+        EXPECT_EQ(target.Posts("/post.php"), posts + 1);
+        const std::string where = " from list where id=" + std::to_string(id);
+        EXPECT_EQ(Value("select actionflag||errflag||'/'||tries" + where), check ? "09/1" : "19/0");
+        EXPECT_EQ(Logged("提示：发布请求已发出但没有收到回应，目标网站可能已发布该文章；发布规则没有重复检查，不再重试"), !check);
     }
 }
 
