@@ -150,7 +150,7 @@ TEST_F(MachineFaults, AFullProgramFolder) {
 }
 
 // Another client holds gw.db's write lock for the whole run (a backup tool, a second SQLite
-// shell): the run ends with status 3 and the cause instead of trying again and again, nothing
+// shell): the run ends with status 4 and the cause instead of trying again and again, nothing
 // is posted, and the run after the lock is gone does the work.
 TEST_F(MachineFaults, ADatabaseLockedByAnotherClient) {
     ProgramResult run;
@@ -159,7 +159,7 @@ TEST_F(MachineFaults, ADatabaseLockedByAnotherClient) {
         locker.exec("begin immediate");
         run = RunProgram("gleanwrightd", {"--folder", demo.string(), "--once"});
     }
-    EXPECT_EQ(run.exit_code, 3) << run.out << run.err;
+    EXPECT_EQ(run.exit_code, 4) << run.out << run.err;
     EXPECT_NE(run.out.find("错误：数据库gw.db无法写入，暂停工作60秒后重试（原因：database is locked）"), std::string::npos)
         << run.out;
     EXPECT_EQ(Posts(), 0);
