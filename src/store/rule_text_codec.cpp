@@ -156,7 +156,15 @@ std::string EncodeSection(std::string_view column, std::string_view value) {
 Section DecodeSection(std::string_view text, std::string_view column) {
     const Span span = FindSection(text, column);
     Section section;
-    if (!span.found()) return section;
+    if (!span.found()) {
+        // An opening tag without any end mark behind it is a text cut short, not a section left
+        // out; "[x][/x]" holds nothing and counts as absent.
+        const std::string open = "[" + std::string(column) + "]";
+        const std::size_t o = rules::FindText(open, text, false);
+        if (o != 0 && rules::FindText("[/" + std::string(column) + "]", text.substr(o - 1 + open.size()), false) == 0)
+            section.state = SectionState::Damaged;
+        return section;
+    }
     const auto bytes = rules::Base64Decode(rules::TrimBlanks(text.substr(span.content, span.content_end - span.content)));
     std::optional<std::string> value;
     if (bytes) value = FromSectionBytes(*bytes);

@@ -31,6 +31,11 @@ RuleTextImportResult Refuse(std::string message, std::string detail) {
     return result;
 }
 
+// The user is told which section to look at, since a text cut while copying fails at its end.
+std::string DamagedSectionMessage(std::string_view section) {
+    return std::string(kInvalidRuleTextMessage) + "：[" + std::string(section) + "] 段不完整或无法解码";
+}
+
 std::string Quoted(std::string_view identifier) {
     return "\"" + rules::ReplaceAllText(identifier, "\"", "\"\"") + "\"";
 }
@@ -111,7 +116,7 @@ RuleTextImportResult ImportRuleText(Connection& db, RuleKind kind, std::string_v
 
     const Section name_section = DecodeSection(converted, "name");
     if (name_section.state == SectionState::Damaged) {
-        return Refuse(kInvalidRuleTextMessage, "the section [name] is damaged");
+        return Refuse(DamagedSectionMessage("name"), "the section [name] is damaged or cut short");
     }
     std::string name = rules::TrimBlanks(name_section.value);
     if (name.empty()) return Refuse(kInvalidRuleTextMessage, "the text names no rule");
@@ -128,7 +133,8 @@ RuleTextImportResult ImportRuleText(Connection& db, RuleKind kind, std::string_v
         const std::string section_name = rules::AsciiLower(column.name);
         const Section section = DecodeSection(converted, section_name);
         if (section.state == SectionState::Damaged) {
-            return Refuse(kInvalidRuleTextMessage, "the section [" + section_name + "] is damaged");
+            return Refuse(DamagedSectionMessage(section_name),
+                          "the section [" + section_name + "] is damaged or cut short");
         }
         if (section.value.empty()) continue;
         auto value = ParseValueText(column.name, column.type, section.value);

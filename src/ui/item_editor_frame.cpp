@@ -226,6 +226,13 @@ bool ItemEditorFrame::PostRow() {
 
 void ItemEditorFrame::DiscardRow() { changes_.clear(); }
 
+void ItemEditorFrame::ReloadCurrentRow() {
+    const std::int64_t id = CurrentItemId();
+    row_.reset();
+    changes_.clear();
+    MoveTo(id);
+}
+
 void ItemEditorFrame::MarkChanged() { apply_->setEnabled(true); }
 
 void ItemEditorFrame::MoveTo(std::int64_t item_id) {
@@ -275,6 +282,7 @@ void ItemEditorFrame::OnAddGroup() {
     tree_->SortNodes();
     tree_->SelectNode(node);
     MarkChanged();
+    TreeChanged();
     tree_->BeginRename(node);
 }
 
@@ -298,6 +306,7 @@ void ItemEditorFrame::OnAddItem() {
     tree_->SortNodes();
     tree_->SelectNode(node);
     MarkChanged();
+    TreeChanged();
     tree_->BeginRename(node);
 }
 
@@ -315,6 +324,7 @@ void ItemEditorFrame::OnCopyItem() {
     tree_->SortNodes();
     tree_->SelectNode(node);
     MarkChanged();
+    TreeChanged();
     tree_->BeginRename(node);
 }
 
@@ -324,7 +334,7 @@ void ItemEditorFrame::OnDelete() {
     if (!AskYesNo(this, "询问", "是否要删除？")) return;
     const std::int64_t item_id = ItemTree::ItemIdOf(node);
     if (item_id != 0) {
-        BeforeDeleteItem(item_id);
+        if (!BeforeDeleteItem(item_id)) return;
         try {
             store::DeleteItem(db_, kind_, item_id);
         } catch (const SQLite::Exception& failure) {
@@ -356,6 +366,7 @@ void ItemEditorFrame::OnDelete() {
     delete node;
     tree_->SelectNode(next);
     MarkChanged();
+    TreeChanged();
 }
 
 void ItemEditorFrame::OnNameEdited(QTreeWidgetItem* node, const QString& typed) {
@@ -385,6 +396,7 @@ void ItemEditorFrame::OnNameEdited(QTreeWidgetItem* node, const QString& typed) 
         if (!store::RenameGroup(db_, ItemTree::GroupIdOf(node), name)) return;
         MarkChanged();
     }
+    TreeChanged();
     node->setText(0, QString::fromStdString(name));
     tree_->SortNodes();
     tree_->scrollToItem(node);
@@ -413,6 +425,7 @@ void ItemEditorFrame::OnItemDropped(QTreeWidgetItem* node, QTreeWidgetItem* targ
     tree_->SelectNode(node);
     ready_ = was_ready;
     MarkChanged();
+    TreeChanged();
 }
 
 void ItemEditorFrame::OnExpand(bool expand) {
@@ -459,12 +472,6 @@ bool ItemEditorFrame::FinishClosing(bool discard) {
     store::RememberItem(db_, kind_, remembered_);  // a failure only loses the selection
     closed_ = true;
     return true;
-}
-
-void OpenItemEditor(QWidget* parent, store::Connection& db, store::ItemKind kind) {
-    ItemEditorFrame frame(db, kind, parent);
-    if (!frame.Load()) return;
-    frame.exec();
 }
 
 }  // namespace gw::ui

@@ -55,6 +55,8 @@ public:
     // Writes the unwritten changes; false (after telling the user) when they could not be.
     bool PostRow();
     void DiscardRow();
+    // Reads the current row again, dropping its unwritten changes (after it was written elsewhere).
+    void ReloadCurrentRow();
     // Every change of a setting calls this: it enables Apply.
     void MarkChanged();
 
@@ -67,8 +69,10 @@ protected:
     virtual bool ApplyChecks() { return true; }
     virtual bool OkChecks() { return true; }
     virtual bool CloseChecks() { return true; }
-    // Before the confirmed deletion of an item.
-    virtual void BeforeDeleteItem(std::int64_t item_id) {}
+    // Before the confirmed deletion of an item; false keeps the item (the editor has said why).
+    virtual bool BeforeDeleteItem(std::int64_t item_id) { return true; }
+    // After an item or group was added, copied, renamed, moved or deleted.
+    virtual void TreeChanged() {}
 
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
@@ -117,8 +121,5 @@ private:
     QAction* import_ = nullptr;
     QAction* export_ = nullptr;
 };
-
-// Runs the editor of the kind modally over the connection.
-void OpenItemEditor(QWidget* parent, store::Connection& db, store::ItemKind kind);
 
 }  // namespace gw::ui

@@ -16,6 +16,9 @@
 
 #include "store/item_groups.h"
 #include "ui/item_editor_frame.h"
+#include "ui/item_editors.h"
+#include "ui/rule_text_window.h"
+#include "store/rule_text.h"
 #include "ui/item_tree.h"
 #include "ui/work_window.h"
 
@@ -66,6 +69,7 @@ void Click(TFrm_work& work, const char* name) {
     if (auto* button = work.findChild<QPushButton*>(name)) button->click();
 }
 
+// Pictures of an editor are named editor-<kind>-<tab>, of the transfer window ruletext-<mode>.
 void SaveEditors(TFrm_work& work, const QString& dir) {
     const struct {
         store::ItemKind kind;
@@ -74,14 +78,52 @@ void SaveEditors(TFrm_work& work, const QString& dir) {
                  {store::ItemKind::cj, "editor-cj"},
                  {store::ItemKind::key, "editor-key"},
                  {store::ItemKind::post, "editor-post"}};
+    static constexpr const char* kPlanTabs[] = {"general", "files", "schedule"};
     for (const auto& kind : kinds) {
         // Shown without its modal loop and dropped without its closing steps: the tour changes nothing.
-        ItemEditorFrame frame(work.Database(), kind.kind, &work);
-        if (!frame.Load()) continue;
-        frame.Tree()->expandAll();
-        frame.show();
+        std::unique_ptr<ItemEditorFrame> frame = MakeItemEditor(&work, work.Database(), kind.kind);
+        if (!frame->Load()) continue;
+        frame->Tree()->expandAll();
+        frame->show();
         Settle();
-        SaveScreenshot(&frame, dir, kind.name);
+        QTabWidget* tabs = frame->Tabs();
+        if (tabs->count() == 0) {
+            SaveScreenshot(frame.get(), dir, QString(kind.name) + "-tree");
+            continue;
+        }
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            Settle();
+            const QString tab = kind.kind == store::ItemKind::plan && i < 3 ? QString(kPlanTabs[i]) : QString::number(i);
+            SaveScreenshot(frame.get(), dir, QString(kind.name) + "-" + tab);
+        }
+    }
+}
+
+// One picture per mode of the transfer window, with the texts of the demo's first rules.
+void SaveTransferWindows(TFrm_work& work, const QString& dir) {
+    static constexpr const char* kModes[] = {"export-cleaning", "import-cleaning", "export-cj",     "import-cj",
+                                             "export-key",      "import-key",      "export-post",   "import-post",
+                                             "export-params",   "import-params"};
+    const store::RuleKind kinds[] = {store::RuleKind::Collection, store::RuleKind::Intermediate,
+                                     store::RuleKind::Publish};
+    for (int mode = 1; mode <= 10; ++mode) {
+        const auto transfer = static_cast<TransferMode>(mode);
+        QString text;
+        if (mode >= 3 && mode <= 8 && !IsImportMode(transfer)) {
+            const store::RuleKind kind = kinds[(mode - 3) / 2];
+            const std::int64_t first = store::FirstItemId(work.Database(), *store::KindFromKey(store::RuleKindKey(kind)));
+            if (auto exported = store::ExportRuleText(work.Database(), kind, first)) text = QString::fromStdString(*exported);
+        } else if (transfer == TransferMode::export_cleaning_group) {
+            text = "<%~%>\r\n广告<%=%>\r\n<%~%>\r\n&nbsp;<%=%> \r\n<%~%>";
+        } else if (transfer == TransferMode::export_parameter_values) {
+            text = "title=<[标题]>\r\n<%~%>\r\ncontent=<[正文]>";
+        }
+        RuleTextWindow window(transfer, text, &work);
+        if (mode >= 3 && mode <= 8 && !IsImportMode(transfer)) window.SetAccountsExport([text](bool) { return text; });
+        window.show();
+        Settle();
+        SaveScreenshot(&window, dir, QString("ruletext-") + kModes[mode - 1]);
     }
 }
 
@@ -114,6 +156,7 @@ void StartScreenshotTour(TFrm_work& work, const QString& dir) {
         SavePanes(*window, dir, "article");
     });
     stages->push_back([window, dir] { SaveEditors(*window, dir); });
+    stages->push_back([window, dir] { SaveTransferWindows(*window, dir); });
     stages->push_back([window] { window->close(); });
     auto next = std::make_shared<std::function<void(std::size_t)>>();
     // The pending timer holds the chain; the chain itself only looks at it.

@@ -266,7 +266,7 @@ void TFrm_work::BuildLayout() {
     connect(CT_work_, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* node, QTreeWidgetItem*) { OnTreeSelection(node); });
     connect(CT_work_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* node, int) {
-        if (IsPlanNode(node)) OpenConfigWindow("方案设定");
+        if (IsPlanNode(node)) OpenConfigWindow("方案设定", NodeId(node));
     });
     connect(CT_work_, &QTreeWidget::customContextMenuRequested, this, &TFrm_work::OnTreeMenu);
     connect(D_list_, &QTableWidget::cellClicked, this, &TFrm_work::OnGridClicked);

@@ -124,7 +124,8 @@ private:
     bool EnterConfigWindow();
     bool Unlock();
     // Opens a configuration window of the menus; those of later versions say so.
-    void OpenConfigWindow(const QString& caption);
+    // item_id: the plan (or rule) to open the editor on; 0 keeps the one remembered.
+    void OpenConfigWindow(const QString& caption, std::int64_t item_id = 0);
     void OpenLockSettings();
     void OpenHelpPage(const char* key);
 

@@ -24,7 +24,7 @@
 #include "store/item_groups.h"
 #include "store/loaders.h"
 #include "store/lock_password.h"
-#include "ui/item_editor_frame.h"
+#include "ui/item_editors.h"
 #include "ui/lock_window.h"
 #include "ui/message_service.h"
 #include "ui/plan_tree.h"
@@ -170,7 +170,8 @@ void TFrm_work::OnTreeMenu(const QPoint& at) {
     if (node) CT_work_->setCurrentItem(node);
     QMenu menu(this);
     if (IsPlanNode(node)) {
-        connect(menu.addAction("编辑方案"), &QAction::triggered, this, [this] { OpenConfigWindow("方案设定"); });
+        const std::int64_t plan = NodeId(node);
+        connect(menu.addAction("编辑方案"), &QAction::triggered, this, [this, plan] { OpenConfigWindow("方案设定", plan); });
         menu.addSeparator();
     }
     connect(menu.addAction("全部选中"), &QAction::triggered, this, [this] { SetAllTicks(true); });
@@ -261,7 +262,7 @@ bool TFrm_work::EnterConfigWindow() {
     return true;
 }
 
-void TFrm_work::OpenConfigWindow(const QString& caption) {
+void TFrm_work::OpenConfigWindow(const QString& caption, std::int64_t item_id) {
     if (!EnterConfigWindow()) return;
     const std::optional<store::ItemKind> kind = caption == "方案设定" ? store::ItemKind::plan
                                                 : caption == "采集配置" ? store::ItemKind::cj
@@ -273,7 +274,9 @@ void TFrm_work::OpenConfigWindow(const QString& caption) {
         state_.DialogOpen = false;
         return;
     }
-    OpenItemEditor(this, *db_, *kind);
+    // The editor opens on the item it remembers; a clicked plan becomes that item.
+    if (item_id != 0) store::RememberItem(*db_, *kind, item_id);
+    OpenItemEditor(this, *db_, *kind, ini_);
     // The closing of the program stores the editors' last items with the ticks: keep them current.
     const int remembered = static_cast<int>(store::RememberedItem(*db_, *kind));
     switch (*kind) {

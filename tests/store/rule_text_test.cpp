@@ -88,7 +88,7 @@ TEST(RuleTextSections, FindTheFirstSectionWithSomethingBetweenItsTags) {
         {"[name][/name]", SectionState::Absent, ""},          // nothing between the tags
         {"[name]QQ==[/name][name]Qg==[/name]", SectionState::Decoded, "A"},
         {"[names]QQ==[/names]", SectionState::Absent, ""},
-        {"[name]QQ==", SectionState::Absent, ""},
+        {"[name]QQ==", SectionState::Damaged, ""},  // cut short before its end mark
         {"[name]Q[/name]", SectionState::Damaged, ""},
         {"[name]" + rules::Base64Encode("\xFF\xFF") + "[/name]", SectionState::Damaged, ""},  // not GB18030
         {"[name]" + rules::Base64Encode(Gbk("新闻")) + "[/name]", SectionState::Decoded, "新闻"},
@@ -522,6 +522,9 @@ TEST_F(RuleTextTest, DamagedTextsAreRefusedAndWriteNothing) {
         return text.replace(at, from.size(), to);
     };
     const std::string name_section = rule_text::EncodeSection("name", "好");
+    auto damaged = [](const std::string& section) {
+        return std::string(kInvalidRuleTextMessage) + "：[" + section + "] 段不完整或无法解码";
+    };
     struct Case {
         const char* what;
         std::string text;
@@ -532,12 +535,16 @@ TEST_F(RuleTextTest, DamagedTextsAreRefusedAndWriteNothing) {
         {"a blank name", replaced(name_section, rule_text::EncodeSection("name", " \r\n")),
          RuleTextImportStatus::Refused, kInvalidRuleTextMessage},
         {"bad Base64 in the name", replaced(name_section, "[name]\r\nQ\r\n[/name]"), RuleTextImportStatus::Refused,
-         kInvalidRuleTextMessage},
+         damaged("name")},
         {"bad Base64 elsewhere", replaced(rule_text::EncodeSection("Urllist", "http://a/"), "[urllist]\r\nQUJD=\r\n[/urllist]"),
-         RuleTextImportStatus::Refused, kInvalidRuleTextMessage},
+         RuleTextImportStatus::Refused, damaged("urllist")},
         {"bytes that are no GB18030",
          replaced(rule_text::EncodeSection("Urllist", "http://a/"), "[urllist]" + rules::Base64Encode("a\xFF") + "[/urllist]"),
-         RuleTextImportStatus::Refused, kInvalidRuleTextMessage},
+         RuleTextImportStatus::Refused, damaged("urllist")},
+        {"a text cut inside [urllist]", good.substr(0, good.find("[/urllist]") - 3), RuleTextImportStatus::Refused,
+         damaged("urllist")},
+        {"a text cut inside [name]", good.substr(0, good.find("[/name]") - 2), RuleTextImportStatus::Refused,
+         damaged("name")},
         {"a number column holding words", replaced(rule_text::EncodeSection("getnum", "5"), rule_text::EncodeSection("getnum", "五")),
          RuleTextImportStatus::Refused, kInvalidRuleTextMessage},
         {"a name a rename would refuse", replaced(name_section, rule_text::EncodeSection("name", "a/b")),

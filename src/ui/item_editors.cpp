@@ -1,0 +1,20 @@
+#include "ui/item_editors.h"
+
+#include "ui/plan_editor.h"
+#include "ui/rule_editor.h"
+
+namespace gw::ui {
+
+std::unique_ptr<ItemEditorFrame> MakeItemEditor(QWidget* parent, store::Connection& db, store::ItemKind kind,
+                                                const std::filesystem::path& ini) {
+    if (kind == store::ItemKind::plan) return std::make_unique<PlanEditor>(db, ini, parent);
+    return std::make_unique<RuleEditor>(db, kind, parent);
+}
+
+void OpenItemEditor(QWidget* parent, store::Connection& db, store::ItemKind kind, const std::filesystem::path& ini) {
+    std::unique_ptr<ItemEditorFrame> editor = MakeItemEditor(parent, db, kind, ini);
+    if (!editor->Load()) return;
+    editor->exec();
+}
+
+}  // namespace gw::ui

@@ -1,0 +1,45 @@
+#pragma once
+// The windows of the three kinds of rule on the shared frame: rule texts in and out through the
+// transfer window, cleaning groups (collection rules) and parameter values (publish rules) as
+// texts, and no deletion of a rule a plan still uses. The rule settings tabs are added by the
+// kinds' own editors.
+#include <cstdint>
+
+#include "store/rule_text.h"
+#include "ui/item_editor_frame.h"
+
+namespace gw::ui {
+
+class RuleTextWindow;
+
+class RuleEditor : public ItemEditorFrame {
+    Q_OBJECT
+public:
+    RuleEditor(store::Connection& db, store::ItemKind kind, QWidget* parent = nullptr);
+
+    // The menu's "导出..." and "导入...".
+    void ExportRule();
+    void ImportRule();
+    // Collection rules: a cleaning group of the current rule out, a text in as a new group.
+    void ExportCleaningGroup(const QString& group);
+    void ImportCleaningGroup();
+    // Publish rules: the parameter values of the current rule out, a text in (appended).
+    void ExportParameterValues();
+    void ImportParameterValues();
+
+signals:
+    // Each transfer window, before it runs modally (tests and the tour answer it from here).
+    void transferWindowOpened(RuleTextWindow* window);
+
+protected:
+    bool BeforeDeleteItem(std::int64_t item_id) override;
+
+private:
+    void RunTransfer(RuleTextWindow& window);
+    bool ImportRuleText(const QString& text);
+    std::string CurrentText(const char* column) const;
+
+    store::RuleKind rule_kind_;
+};
+
+}  // namespace gw::ui
