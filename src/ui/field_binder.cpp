@@ -2,7 +2,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QIntValidator>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QLineEdit>
 
 #include <variant>
@@ -40,12 +41,16 @@ FieldBinder::FieldBinder(ItemEditorFrame& frame) : QObject(&frame), frame_(frame
 }
 
 void FieldBinder::BindNumber(QLineEdit* field, const std::string& column, int low, int high, int fallback) {
-    field->setValidator(new QIntValidator(low, high, field));
-    field->setMaxLength(QString::number(high).size());
+    // Digits only: a sign or a blank is refused as it is typed, as is a digit beyond the limit.
+    const int digits = static_cast<int>(QString::number(high).size());
+    field->setValidator(new QRegularExpressionValidator(QRegularExpression(QString("[0-9]{0,%1}").arg(digits)), field));
+    field->setMaxLength(digits);
     bindings_.push_back({field, column, Kind::number, fallback});
     const Binding binding = bindings_.back();
-    connect(field, &QLineEdit::textEdited, this, [this, binding, field] {
-        if (!loading_ && field->hasAcceptableInput()) Store(binding);
+    connect(field, &QLineEdit::textEdited, this, [this, binding, field, low, high] {
+        if (loading_ || field->text().isEmpty()) return;
+        const qlonglong value = field->text().toLongLong();
+        if (value >= low && value <= high) Store(binding);
     });
     connect(field, &QLineEdit::editingFinished, this, [this, binding, field] {
         if (loading_ || !field->text().trimmed().isEmpty()) return;

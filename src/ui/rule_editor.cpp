@@ -59,9 +59,11 @@ RuleEditor::RuleEditor(store::Connection& db, store::ItemKind kind, QWidget* par
 }
 
 void RuleEditor::RunTransfer(RuleTextWindow& window) {
+    bool finished = false;
+    connect(&window, &QDialog::finished, this, [&finished] { finished = true; });
     emit transferWindowOpened(&window);
-    if (window.isVisible()) return;  // answered and closed by a listener already
-    window.exec();
+    // A listener may have answered and closed it already.
+    if (!finished) window.exec();
 }
 
 std::string RuleEditor::CurrentText(const char* column) const {

@@ -28,7 +28,7 @@ public:
     void ImportParameterValues();
 
 signals:
-    // Each transfer window, before it runs modally (tests and the tour answer it from here).
+    // Each transfer window before it runs modally; a listener that closes it ends the transfer.
     void transferWindowOpened(RuleTextWindow* window);
 
 protected:

@@ -151,7 +151,8 @@ void RuleTextWindow::SetAccountsExport(AccountsExport exporter) {
     accounts_note_->setVisible(static_cast<bool>(export_));
 }
 
-QString RuleTextWindow::Text() const { return content_->toPlainText(); }
+// Line breaks as the files and the stored values have them.
+QString RuleTextWindow::Text() const { return content_->toPlainText().replace("\n", "\r\n"); }
 
 void RuleTextWindow::OnAction() {
     if (!IsImportMode(mode_)) {
