@@ -34,8 +34,9 @@ constexpr const char* kUsage =
     "                                next list addresses, each with the advanced template\n"
     "  rule export KIND ID --folder DIR [--with-accounts]\n"
     "                                a rule as a rule text (KIND cj, key or post; GB18030)\n"
-    "  rule import FILE --folder DIR [--group NAME]\n"
-    "                                a rule text added as a new rule; prints its id and name\n"
+    "  rule import FILE --folder DIR [--group NAME] [--overwrite]\n"
+    "                                a rule text added as a new rule (or over the rule of its\n"
+    "                                name); a missing group is made; prints its id and name\n"
     "  fetch URL [--charset 0|1|2] [--folder DIR]\n"
     "                                one page with the settings of gw.db: text, then address\n"
     "                                and status on standard error\n"
@@ -66,7 +67,7 @@ int main(int argc, char** argv) {
         if (command == "convert") return gwtool::RunConvert(gwtool::Args(words, {}, {"translated"}));
         if (command == "ubb") return gwtool::RunUbb(gwtool::Args(words, {}, {}));
         if (command == "autolist") return gwtool::RunAutolist(gwtool::Args(words, {"count"}, {"preview"}));
-        if (command == "rule") return gwtool::RunRule(gwtool::Args(words, {"folder", "group"}, {"with-accounts"}));
+        if (command == "rule") return gwtool::RunRule(gwtool::Args(words, {"folder", "group"}, {"with-accounts", "overwrite"}));
         if (command == "fetch") return gwtool::RunFetch(gwtool::Args(words, {"charset", "folder"}, {}));
     } catch (const std::exception& e) {
         return gwtool::Fail(gwtool::kFailed, e.what());

@@ -81,6 +81,8 @@ TEST_F(GwtoolRuleText, RefusalsPrintTheMessageAndWriteNothing) {
     std::string damaged = good;
     const std::size_t name = damaged.find("[name]\r\n");
     damaged.replace(name + 8, 2, "!=");  // "=" inside the Base64 of the name
+    // Cut while copying, inside a section near the end.
+    const std::string cut = good.substr(0, good.find("[/postreferer]") - 2);
 
     struct Case {
         std::vector<std::string> args;
@@ -88,9 +90,11 @@ TEST_F(GwtoolRuleText, RefusalsPrintTheMessageAndWriteNothing) {
         int exit_code;
         std::string message;
     } cases[] = {
-        {{"rule", "import", "-", "--folder", folder()}, damaged, 3, "gwtool: 无效的规则文本\n"},
+        {{"rule", "import", "-", "--folder", folder()}, damaged, 3, "gwtool: 无效的规则文本：[name] 段不完整或无法解码\n"},
         {{"rule", "import", "-", "--folder", folder()}, "# just text\r\n", 3, "not a rule text"},
-        {{"rule", "import", "-", "--folder", folder(), "--group", "采集组"}, good, 3, "gwtool: 请选择方案组\n"},
+        {{"rule", "import", "-", "--folder", folder(), "--group", "a/b"}, good, 3,
+         "gwtool: 名称不能含有“< > [ ] = / @ %”等符号\n"},
+        {{"rule", "import", "-", "--folder", folder(), "--group", "新组"}, cut, 3, "无效的规则文本：[postreferer] 段不完整或无法解码"},
         {{"rule", "export", "post", "9", "--folder", folder()}, "", 3, "no row with id 9"},
         {{"rule", "import", (dir.path() / "missing.txt").string(), "--folder", folder()}, "", 2, "cannot read"},
         {{"rule"}, "", 1, "usage"},
@@ -98,7 +102,7 @@ TEST_F(GwtoolRuleText, RefusalsPrintTheMessageAndWriteNothing) {
         {{"rule", "export", "plan", "1", "--folder", folder()}, "", 1, "KIND"},
         {{"rule", "export", "post", "x", "--folder", folder()}, "", 1, "ID"},
         {{"rule", "import", "a", "b", "--folder", folder()}, "", 1, "usage"},
-        {{"rule", "import", "-", "--folder", folder(), "--overwrite"}, good, 1, "unknown option"},
+        {{"rule", "export", "post", "1", "--folder", folder(), "--overwrite"}, "", 1, "usage"},
     };
     for (const Case& c : cases) {
         const auto r = RunProgram("gwtool", c.args, c.input);
@@ -107,6 +111,32 @@ TEST_F(GwtoolRuleText, RefusalsPrintTheMessageAndWriteNothing) {
         EXPECT_EQ(r.out, "") << c.message;
     }
     EXPECT_EQ(Value("select count(*) from rule_post"), "1");
+    EXPECT_EQ(Value("select count(*) from glist"), "3");  // no group is left behind by a refusal
+}
+
+TEST_F(GwtoolRuleText, OverwriteTakesTheRuleOfTheSameNameAndMissingGroupsAreMade) {
+    const std::string text = RunProgram("gwtool", {"rule", "export", "post", "1", "--folder", folder()}).out;
+    Sql("update rule_post set URLpost='changed'");
+    auto r = RunProgram("gwtool", {"rule", "import", "-", "--folder", folder(), "--overwrite"}, text);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "1\t发布一\n");
+    EXPECT_EQ(Value("select count(*) || ' ' || URLpost || ' ' || g_id from rule_post"), "1 http://t.example/post.php 2");
+
+    // A post group named like a group of another kind is a new group of its own.
+    r = RunProgram("gwtool", {"rule", "import", "-", "--folder", folder(), "--group", "采集组"}, text);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "2\t发布一(1)\n");
+    EXPECT_NE(r.err.find("made the post group 采集组"), std::string::npos) << r.err;
+    EXPECT_EQ(Value("select g_id from glist where g_type='post' and g_name='采集组'"),
+              Value("select g_id from rule_post where id=2"));
+
+    // A fresh database gets the group the desktop program would add first.
+    Sql("delete from glist where g_type='key'");
+    const std::string key_text = "# GW中间规则文本\r\n# 中间规则名称：k\r\n# 版本号：2.6\r\n#\r\n[name]\r\naw==\r\n[/name]";
+    r = RunProgram("gwtool", {"rule", "import", "-", "--folder", folder()}, key_text);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(Value("select g_name from glist where g_type='key'"), "新建分组");
+    EXPECT_EQ(Value("select g.g_name from rule_key r join glist g on g.g_id=r.g_id"), "新建分组");
 }
 
 }  // namespace
