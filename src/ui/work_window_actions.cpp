@@ -289,6 +289,12 @@ void TFrm_work::OpenConfigWindow(const QString& caption, std::int64_t item_id) {
         // Plans may have been added, renamed or deleted: rebuild the tree, keeping the ticks.
         const std::vector<std::int64_t> ticked = engine::TickedPlans(automation_->Tree());
         engine::PlanTree tree = engine::LoadPlanTree(*db_);
+        // A deleted plan is no longer the one the buttons work on (no run is in progress here).
+        bool current_exists = false;
+        for (const engine::PlanGroup& group : tree.groups)
+            for (const engine::PlanNode& plan : group.plans)
+                current_exists = current_exists || std::to_string(plan.id) == state_.CurrentPlanId;
+        if (!current_exists) state_.CurrentPlanId.clear();
         for (const std::int64_t id : ticked) engine::TickPlan(tree, id, true);
         tree.current = state_.CurrentPlanId;
         automation_->Tree() = std::move(tree);

@@ -26,6 +26,7 @@
 #include "store/ini_file.h"
 #include "store/lock_password.h"
 #include "ui/lock_window.h"
+#include "ui/item_editor_frame.h"
 #include "ui/message_service.h"
 #include "ui/plan_tree.h"
 
@@ -313,6 +314,26 @@ TEST_F(WorkWindowTest, ConfigurationItemsOpenTheEditorFrame) {
     QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
     Action(*window, "制订方案")->trigger();
     EXPECT_EQ(window->CurrentSettings().recplan, 2);
+}
+
+TEST_F(WorkWindowTest, ADoubleClickedPlanOpensInThePlanWindow) {
+    db->Execute("insert into glist (g_name, g_type) values (?, 'plan')", "方案组");
+    db->Execute("update plan set g_id=?", db->LastInsertId());
+    db->Execute("insert into plan (name, g_id) select '第二个方案', g_id from plan where id=?", 1);
+    const std::int64_t second = db->LastInsertId();
+    db->Execute("update base set recplan=(select min(id) from plan)");
+    auto window = Open();
+    std::int64_t shown = 0;
+    QTimer::singleShot(0, [&shown] {
+        if (auto* editor = qobject_cast<ItemEditorFrame*>(QApplication::activeModalWidget())) {
+            shown = editor->CurrentItemId();
+            editor->close();
+        }
+    });
+    QTreeWidget* tree = Find<QTreeWidget>(*window, "CT_work");
+    emit tree->itemDoubleClicked(PlanNode(*window, second), 0);
+    EXPECT_EQ(shown, second);
+    EXPECT_EQ(window->CurrentSettings().recplan, second);
 }
 
 TEST_F(WorkWindowTest, ReopeningRestoresPlacementAndTicks) {
