@@ -7,7 +7,9 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTableWidget>
 
 #include <fstream>
 #include <functional>
@@ -196,9 +198,12 @@ TEST_F(RuleTextWindowTest, ACleaningGroupOutAndInAgainKeepsItsPairs) {
     auto editor = Open(ItemKind::cj);
     QString text;
     Answer([&](RuleTextWindow& window) { text = window.Text(); });
-    editor->ExportCleaningGroup("");
+    auto* groups = Control<QListWidget>(*editor, "Lzhengli");
+    ASSERT_EQ(groups->count(), 1);
+    Control<QPushButton>(*editor, "Btn_zl_export")->click();
     EXPECT_EQ(messages.back(), "没有选择要导出的整理组");
-    editor->ExportCleaningGroup("广告");
+    groups->setCurrentRow(0);
+    Control<QPushButton>(*editor, "Btn_zl_export")->click();
     EXPECT_EQ(opened.back(), TransferMode::export_cleaning_group);
     EXPECT_TRUE(text.startsWith("<%~%>"));
 
@@ -210,12 +215,13 @@ TEST_F(RuleTextWindowTest, ACleaningGroupOutAndInAgainKeepsItsPairs) {
         Press(window);
     });
     for (const char* name : {"导入整理组", "导入整理组1"}) {
-        editor->ImportCleaningGroup();
+        Control<QPushButton>(*editor, "Btn_zl_import")->click();
         EXPECT_EQ(opened.back(), TransferMode::import_cleaning_group);
         const std::string stored = Text("select zhengliitem from rule_c where id=?", rule);
         EXPECT_EQ(store::ReadCleaningGroup(stored, name), store::ReadCleaningGroup(stored, "广告")) << name;
     }
     EXPECT_EQ(Text("select zhengliname from rule_c where id=?", rule), "广告\r\n导入整理组\r\n导入整理组1");
+    EXPECT_EQ(groups->count(), 3);
 }
 
 TEST_F(RuleTextWindowTest, ParameterValuesOutAndInAgainGiveTheSameRows) {
@@ -230,7 +236,8 @@ TEST_F(RuleTextWindowTest, ParameterValuesOutAndInAgainGiveTheSameRows) {
     auto editor = Open(ItemKind::post);
     QString text;
     Answer([&](RuleTextWindow& window) { text = window.Text(); });
-    editor->ExportParameterValues();
+    EXPECT_EQ(Control<QTableWidget>(*editor, "paralist")->rowCount(), 2);
+    Control<QPushButton>(*editor, "Btn_para_export")->click();
     EXPECT_EQ(opened.back(), TransferMode::export_parameter_values);
 
     Select(*editor, Node(*editor, "乙"));
@@ -238,8 +245,10 @@ TEST_F(RuleTextWindowTest, ParameterValuesOutAndInAgainGiveTheSameRows) {
         Paste(window, text);
         Press(window);
     });
-    editor->ImportParameterValues();
+    EXPECT_EQ(Control<QTableWidget>(*editor, "paralist")->rowCount(), 0);
+    Control<QPushButton>(*editor, "Btn_para_import")->click();
     EXPECT_EQ(opened.back(), TransferMode::import_parameter_values);
+    EXPECT_EQ(Control<QTableWidget>(*editor, "paralist")->rowCount(), 2);
     Control<QPushButton>(*editor, "Btn_apply")->click();
     EXPECT_EQ(Text("select paralistvalue from rule_post where id=?", into),
               Text("select paralistvalue from rule_post where id=?", from));
