@@ -78,12 +78,15 @@ void SaveEditors(TFrm_work& work, const QString& dir) {
                  {store::ItemKind::cj, "editor-cj"},
                  {store::ItemKind::key, "editor-key"},
                  {store::ItemKind::post, "editor-post"}};
-    static constexpr const char* kPlanTabs[] = {"general", "files", "schedule"};
     for (const auto& kind : kinds) {
         // Shown without its modal loop and dropped without its closing steps: the tour changes nothing.
         std::unique_ptr<ItemEditorFrame> frame = MakeItemEditor(&work, work.Database(), kind.kind);
         if (!frame->Load()) continue;
         frame->Tree()->expandAll();
+        // The first item's settings, when the remembered one is not shown.
+        if (!ItemTree::IsItemNode(frame->Tree()->SelectedNode()) && frame->Tree()->topLevelItemCount() > 0 &&
+            frame->Tree()->topLevelItem(0)->childCount() > 0)
+            frame->Tree()->SelectNode(frame->Tree()->topLevelItem(0)->child(0));
         frame->show();
         Settle();
         QTabWidget* tabs = frame->Tabs();
@@ -94,7 +97,8 @@ void SaveEditors(TFrm_work& work, const QString& dir) {
         for (int i = 0; i < tabs->count(); ++i) {
             tabs->setCurrentIndex(i);
             Settle();
-            const QString tab = kind.kind == store::ItemKind::plan && i < 3 ? QString(kPlanTabs[i]) : QString::number(i);
+            QString tab = tabs->widget(i)->objectName().remove("Tab_").toLower();
+            if (tab.isEmpty()) tab = QString::number(i);
             SaveScreenshot(frame.get(), dir, QString(kind.name) + "-" + tab);
         }
     }

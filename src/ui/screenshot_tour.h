@@ -1,7 +1,8 @@
 #pragma once
 // A developer's tour for the documentation: it drives the main window through a list step and an
-// article step by its own buttons, saves a picture of every pane and of the editors, then closes
-// the program. Started by the hidden option --screenshots DIR.
+// article step by its own buttons, saves a picture of every pane, of every tab of the editors and
+// of the transfer window in each mode, then closes the program. Started by the hidden option
+// --screenshots DIR.
 #include <QString>
 
 class QWidget;
