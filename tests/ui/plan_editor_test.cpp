@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QTimeEdit>
+#include <QTimer>
 
 #include <filesystem>
 #include <memory>
@@ -206,6 +207,33 @@ TEST_F(PlanEditorTest, APickerShowsNothingForADeletedRuleAndOnlyRulesCanBeChosen
     EXPECT_EQ(post->count(), 2);  // the group heading and the rule
     EXPECT_FALSE(post->model()->flags(post->model()->index(0, 0)) & Qt::ItemIsSelectable);
     EXPECT_EQ(Control<RulePicker>(*editor, "tc_mg")->RuleId(), 0);  // an intermediate id names no publish rule
+}
+
+TEST_F(PlanEditorTest, ARuleChosenInTheRuleWindowIsTakenWhenTheUserSaysSo) {
+    const std::int64_t rules = Group(ItemKind::key, "中间组");
+    const std::int64_t stored = Item(ItemKind::key, "原中间", rules);
+    const std::int64_t other = Item(ItemKind::key, "另一个", rules);
+    const std::int64_t plan = Item(ItemKind::plan, "方案", Group(ItemKind::plan, "组"));
+    db->Execute("update plan set rulemg=?", stored);
+    db->Execute("update base set recplan=?", plan);
+    auto editor = Open();
+    for (const bool take : {false, true}) {
+        answer_yes = take;
+        std::int64_t opened_on = 0;
+        QTimer::singleShot(0, [&] {
+            auto* rule_window = qobject_cast<ItemEditorFrame*>(QApplication::activeModalWidget());
+            ASSERT_NE(rule_window, nullptr);
+            opened_on = rule_window->CurrentItemId();
+            Select(*rule_window, Node(*rule_window, "另一个"));
+            Control<QPushButton>(*rule_window, "Btn_ok")->click();
+        });
+        Control<QPushButton>(*editor, "Btn_mg")->click();
+        EXPECT_EQ(opened_on, stored);
+        EXPECT_EQ(messages.back(), "使用新选择的中间规则");
+        EXPECT_EQ(Control<RulePicker>(*editor, "tc_mg")->RuleId(), take ? other : stored);
+    }
+    Control<QPushButton>(*editor, "Btn_apply")->click();
+    EXPECT_EQ(Scalar("select rulemg from plan where id=?", plan), other);
 }
 
 TEST_F(PlanEditorTest, AChangedDailyLimitStartsTheDayCountAgain) {
