@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "net/ftp_sessions.h"
+
 namespace gw::engine {
 
 // An article's outcome that the store refused: kept until a later write succeeds, so the
@@ -62,6 +64,9 @@ struct EngineState {
     // tick), and the outcome below, when there is one, is written before anything else.
     int StorePauseSeconds = 0;
     std::optional<UnwrittenOutcome> PendingOutcome;
+    // What the engine's FTP transfers remember between steps: each server's data-connection
+    // mode and the partial downloads that may be resumed.
+    net::FtpSessions FtpSessions;
 };
 
 }  // namespace gw::engine

@@ -8,6 +8,7 @@ net::TransferControl MakeTransferControl(EngineHost& host, EngineState& state) {
     control.timed_out = &state.NetTimedOut;
     control.net_busy = &state.NetBusy;
     control.idle_seconds = &state.IdleSeconds;
+    control.ftp_sessions = &state.FtpSessions;
     control.pump = [&host] { host.Pump(); };
     control.status = [&host](const std::string& text) { host.SetStatusText(text); };
     control.progress = [&host](int percent) { host.SetProgress(percent); };

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <system_error>
 
 #include "net/http_client.h"
@@ -94,18 +92,20 @@ bool PutInPlace(const fs::path& temp, const fs::path& target) {
     return copied;
 }
 
-// Partial FTP downloads that may be resumed: temporary file -> the address it holds.
-std::mutex& PartialMutex() {
-    static std::mutex m;
-    return m;
-}
-std::map<std::string, std::string>& Partials() {
-    static std::map<std::string, std::string> partials;
-    return partials;
-}
-void ForgetPartial(const fs::path& temp) {
-    const std::lock_guard lock(PartialMutex());
-    Partials().erase(temp.string());
+// The FTP memory of whoever owns the transfers; without an owner a download remembers nothing.
+class SessionsOf {
+public:
+    explicit SessionsOf(const DownloadContext& ctx) : sessions_(ctx.control.ftp_sessions ? *ctx.control.ftp_sessions : own_) {}
+    FtpSessions& operator*() { return sessions_; }
+    FtpSessions* operator->() { return &sessions_; }
+
+private:
+    FtpSessions own_;
+    FtpSessions& sessions_;
+};
+
+void ForgetPartial(const DownloadContext& ctx, const fs::path& temp) {
+    if (ctx.control.ftp_sessions) ctx.control.ftp_sessions->ForgetPartial(temp.string());
 }
 
 // Local name of a file copied from a local path.
@@ -238,13 +238,13 @@ bool FtpDownload(const DownloadContext& ctx, const std::string& address, const f
     if (!IsSafeFileName(local)) return Because(ctx, kUnusableName);
 
     const fs::path temp = folder / (local + kTempSuffix);
+    SessionsOf sessions(ctx);
+    const std::string server = FtpServerKey(ftp.host, ftp.port);
     long long resume_from = 0;
     {
-        const std::lock_guard lock(PartialMutex());
-        const auto it = Partials().find(temp.string());
         std::error_code ec;
         const auto size = fs::file_size(temp, ec);
-        if (it != Partials().end() && it->second == address && !ec) resume_from = static_cast<long long>(size);
+        if (sessions->PartialAddress(temp.string()) == address && !ec) resume_from = static_cast<long long>(size);
     }
     File file(std::fopen(temp.c_str(), resume_from > 0 ? "ab" : "wb"));
     if (!file) return Because(ctx, "无法创建临时文件 " + temp.string());
@@ -253,7 +253,7 @@ bool FtpDownload(const DownloadContext& ctx, const std::string& address, const f
     request.url = "ftp://" + ftp.host + ":" + ftp.port + "/" + FtpPathPart(ftp.file);
     request.ftp_user = ftp.user;
     request.ftp_password = ftp.password;
-    request.ftp_active = !FtpPassiveFlag().load();
+    request.ftp_active = !sessions->Passive(server);
     request.ftp_resume_from = resume_from;
     request.timeout_seconds = ctx.settings.readtimeout;
     ApplyFileLimits(request, ctx.settings.limits, resume_from);
@@ -267,25 +267,19 @@ bool FtpDownload(const DownloadContext& ctx, const std::string& address, const f
     if (!response.completed || !response.error.empty() || !flushed) {
         if (response.limit == LimitHit::body_bytes) {
             // Nothing to resume: the file is already over its limit.
-            ForgetPartial(temp);
+            sessions->ForgetPartial(temp.string());
             RemoveQuietly(temp);
         } else {
-            const std::lock_guard lock(PartialMutex());
-            Partials()[temp.string()] = address;
+            sessions->RememberPartial(temp.string(), address);
         }
         // A server that answered and took the log-in may not like this data-connection mode.
-        if (response.status != 0 && response.status != 530) FtpPassiveFlag() = !FtpPassiveFlag().load();
+        if (response.status != 0 && response.status != 530) sessions->FlipPassive(server);
         return Because(ctx, flushed ? FailureCause(response) : "写入临时文件失败 " + temp.string());
     }
-    ForgetPartial(temp);
+    sessions->ForgetPartial(temp.string());
     if (!PutInPlace(temp, folder / local)) return Because(ctx, "无法保存文件 " + (folder / local).string());
     name = local;
     return true;
-}
-
-std::atomic<bool>& FtpPassiveFlag() {
-    static std::atomic<bool> passive{true};
-    return passive;
 }
 
 std::string MaskFtpPassword(const std::string& address) {
@@ -332,7 +326,7 @@ int HttpDownload(const DownloadContext& ctx, std::string& address, const std::st
 
     // The transfer, into the temporary file, which goes away again unless the file is whole.
     const fs::path temp = folder / (resolved + kTempSuffix);
-    ForgetPartial(temp);
+    ForgetPartial(ctx, temp);
     File file(std::fopen(temp.c_str(), "wb"));
     if (!file) {
         Because(ctx, "无法创建临时文件 " + temp.string());
@@ -404,10 +398,9 @@ bool DownloadFile(const DownloadContext& ctx, const store::TRDataCj& rule, const
     }
 }
 
-void CloseFtpDownloads() {
+void CloseFtpDownloads(FtpSessions* sessions) {
     CloseFtpConnections();
-    const std::lock_guard lock(PartialMutex());
-    Partials().clear();
+    if (sessions) sessions->ForgetPartials();
 }
 
 }  // namespace gw::net

@@ -3,7 +3,6 @@
 // ftp://, http(s):// or a special download link. The body goes to folder + name + "._tmp" and
 // is renamed at the end, so a half-received file never carries the final name. Every name that
 // comes from a server is reduced to one safe component of the folder.
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "net/download_naming.h"
 #include "net/fetch.h"
+#include "net/ftp_sessions.h"
 #include "net/log_line.h"
 #include "store/records.h"
 #include "store/settings.h"
@@ -24,10 +24,6 @@ struct DownloadContext {
     std::function<void(int milliseconds)> wait_pumping;  // may be empty: no wait
     NetContext net() const { return {settings, control}; }
 };
-
-// The shared data-connection mode of FTP downloads and uploads: passive when true. A failed
-// FTP download flips it, so the next attempt tries the other mode.
-std::atomic<bool>& FtpPassiveFlag();
 
 // True when the file is in folder. name (in: the given name; out: the final local name, without
 // folder) follows the naming mode.
@@ -53,8 +49,8 @@ bool FtpDownload(const DownloadContext& ctx, const std::string& address, const s
                  int mode, std::string& name);
 
 // At shutdown: closes the FTP connections kept open between downloads and forgets the partial
-// downloads that could be resumed.
-void CloseFtpDownloads();
+// downloads that could be resumed (those sessions may be null).
+void CloseFtpDownloads(FtpSessions* sessions);
 
 // The address with the password of an ftp://user:password@ log-in shown as ******.
 std::string MaskFtpPassword(const std::string& address);

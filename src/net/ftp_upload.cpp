@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "net/download.h"
+#include "net/ftp_sessions.h"
 #include "rules/text.h"
 
 namespace gw::net {
@@ -13,42 +13,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kStep = std::chrono::milliseconds(5);
-
-// Shows what the worker handed over; the bar runs 0-100 over the size of the current transfer.
-void Drain(const FtpUploadContext& ctx) {
-    static thread_local long long maximum = 0;
-    for (const FtpWorkerEvent& e : ctx.worker.TakeEvents()) {
-        switch (e.kind) {
-            case FtpWorkerEvent::Log:
-                if (ctx.log) ctx.log(e.text, e.colour);
-                break;
-            case FtpWorkerEvent::Status:
-                if (ctx.control.status) ctx.control.status(e.text);
-                break;
-            case FtpWorkerEvent::ProgressMax:
-                maximum = e.value;
-                if (ctx.progress_max) ctx.progress_max(e.value);
-                break;
-            case FtpWorkerEvent::Progress:
-                if (ctx.control.progress)
-                    ctx.control.progress(maximum > 0 ? static_cast<int>(std::min<long long>(e.value, maximum) * 100 / maximum) : 0);
-                break;
-        }
-    }
-}
-
-void PumpOnce(const FtpUploadContext& ctx) {
-    Drain(ctx);
-    if (ctx.control.pump) ctx.control.pump();
-}
-
-void WaitPumping(const FtpUploadContext& ctx, std::chrono::milliseconds span) {
-    const auto until = Clock::now() + span;
-    do {
-        PumpOnce(ctx);
-        std::this_thread::sleep_for(kStep);
-    } while (Clock::now() < until);
-}
 
 void Log(const FtpUploadContext& ctx, const std::string& text, LogColour colour) {
     if (ctx.log) ctx.log(text, colour);
@@ -116,107 +80,185 @@ bool IsValidFtpFolder(const std::string& folder) {
     return !empty_segment;
 }
 
-bool RunFtpUpload(const FtpUploadContext& ctx, const store::TRDataFile& article, const store::TRDataPlan& plan) {
-    const store::TRDataPost& post = article.post;
-    if (!article.cj.down || !post.FTP || rules::TrimBlanks(article.file_list).empty()) return true;
-    Log(ctx, "状态：FTP上传开始", LogColour::black);
-    TransferControl& control = ctx.control;
-    ResetIdle(control);
-    Store(control.net_busy, true);
-    Store(control.timed_out, false);
-    const auto finish = [&](bool result) {
-        Drain(ctx);
-        ResetIdle(control);
-        Store(control.net_busy, false);
-        Store(control.timed_out, false);
-        return plan.forcepost || result;
-    };
-    if (IsSet(control.stop)) return finish(true);
+namespace {
 
-    const std::string folder = FtpRemoteFolder(post.pathfile, post.ymupdir, article.posttime);
-    if (!IsValidFtpFolder(folder)) {
-        Log(ctx, "错误：FTP附件目录参数错误，请检查设置", LogColour::red);
-        return finish(false);
+// One call of RunFtpUpload: the tries of the worker, what it hands over, and the mode of the
+// data connection for this server.
+class UploadRun {
+public:
+    UploadRun(const FtpUploadContext& ctx, const store::TRDataFile& article, const store::TRDataPlan& plan)
+        : ctx_(ctx), article_(article), plan_(plan), post_(article.post),
+          sessions_(ctx.control.ftp_sessions ? *ctx.control.ftp_sessions : own_sessions_),
+          server_(FtpServerKey(post_.FTPserver, std::to_string(post_.FTPport))) {}
+
+    bool Run() {
+        Log(ctx_, "状态：FTP上传开始", LogColour::black);
+        Begin();
+        if (IsSet(ctx_.control.stop)) return Finish(true);
+        const std::string folder = FtpRemoteFolder(post_.pathfile, post_.ymupdir, article_.posttime);
+        if (!IsValidFtpFolder(folder)) {
+            Log(ctx_, "错误：FTP附件目录参数错误，请检查设置", LogColour::red);
+            return Finish(false);
+        }
+        PrepareJob(folder);
+        return Finish(TryUntilDone());
     }
 
-    TFtpthread& worker = ctx.worker;
-    worker.idle_seconds = control.idle_seconds;
-    worker.stop = control.stop;
-    TRDataFTP& job = worker.Job();
-    const int attempts = ctx.settings.attempts;
-    job.delay = post.ftpdelay;
-    job.file_list = rules::TrimBlanks(rules::ReplaceAllText(article.file_list, ",", "\r\n"));
-    job.attempts = attempts;
-    job.attempts_left = attempts;
-    FtpPassiveFlag() = post.FTPpasv != 0;
+private:
+    void Begin() {
+        ResetIdle(ctx_.control);
+        Store(ctx_.control.net_busy, true);
+        Store(ctx_.control.timed_out, false);
+    }
 
-    FtpJobSettings settings;
-    settings.host = post.FTPserver;
-    settings.port = post.FTPport;
-    settings.user = post.FTPuser;
-    settings.password = post.FTPpsw;
-    settings.remote_folder = folder;
-    settings.local_folder = article.local_folder;
-    settings.forcepost = plan.forcepost;
-    settings.delete_after = plan.deldownfile;
-    settings.read_timeout_ms = ctx.settings.readtimeout * 1000;
-    settings.proxy_kind = post.ftpisproxy;
-    settings.proxy_host = post.ftpproxyurl;
-    settings.proxy_port = post.ftpproxyport;
-    settings.proxy_user = post.ftpproxyuser;
-    settings.proxy_password = post.ftpproxypwd;
+    bool Finish(bool result) {
+        Drain();
+        ResetIdle(ctx_.control);
+        Store(ctx_.control.net_busy, false);
+        Store(ctx_.control.timed_out, false);
+        return plan_.forcepost || result;
+    }
 
-    bool result = false;
-    for (;;) {
-        if (IsSet(control.stop)) {
-            result = false;
-            break;
+    // The file list, the attempts budget and the connection settings the worker gets.
+    void PrepareJob(const std::string& folder) {
+        TFtpthread& worker = ctx_.worker;
+        worker.idle_seconds = ctx_.control.idle_seconds;
+        worker.stop = ctx_.control.stop;
+        TRDataFTP& job = worker.Job();
+        job.delay = post_.ftpdelay;
+        job.file_list = rules::TrimBlanks(rules::ReplaceAllText(article_.file_list, ",", "\r\n"));
+        job.attempts = ctx_.settings.attempts;
+        job.attempts_left = ctx_.settings.attempts;
+        sessions_.SetPassive(server_, post_.FTPpasv != 0);
+
+        settings_.host = post_.FTPserver;
+        settings_.port = post_.FTPport;
+        settings_.user = post_.FTPuser;
+        settings_.password = post_.FTPpsw;
+        settings_.remote_folder = folder;
+        settings_.local_folder = article_.local_folder;
+        settings_.forcepost = plan_.forcepost;
+        settings_.delete_after = plan_.deldownfile;
+        settings_.read_timeout_ms = ctx_.settings.readtimeout * 1000;
+        settings_.proxy_kind = post_.ftpisproxy;
+        settings_.proxy_host = post_.ftpproxyurl;
+        settings_.proxy_port = post_.ftpproxyport;
+        settings_.proxy_user = post_.ftpproxyuser;
+        settings_.proxy_password = post_.ftpproxypwd;
+    }
+
+    enum class TryEnd { finished, cancelled, stopped };
+
+    // Tries until a try succeeds, the budget of the last file is spent, or a stop.
+    bool TryUntilDone() {
+        TRDataFTP& job = ctx_.worker.Job();
+        for (;;) {
+            if (IsSet(ctx_.control.stop)) return false;
+            if (job.delay > 0)
+                WaitPumping(std::chrono::seconds(job.delay));
+            else
+                PumpOnce();
+            const TryEnd end = OneTry();
+            Drain();
+            const bool this_try = end == TryEnd::finished && job.result;
+            if (end == TryEnd::stopped) return false;
+            if (this_try || job.attempts_left <= 0) {
+                GiveUpLastFileIfSpent(job);
+                ResetIdle(ctx_.control);
+                return this_try;
+            }
+            if (post_.FTPpasv == 2) SwitchMode();
+            ResetIdle(ctx_.control);
         }
-        if (job.delay > 0)
-            WaitPumping(ctx, std::chrono::seconds(job.delay));
-        else
-            PumpOnce(ctx);
-        settings.passive = FtpPassiveFlag().load();
-        worker.SetJob(settings);
-        job.result = false;
+    }
+
+    // Starts the worker once and waits for it, cancelling it when stalled or stopped.
+    TryEnd OneTry() {
+        TFtpthread& worker = ctx_.worker;
+        settings_.passive = sessions_.Passive(server_);
+        worker.SetJob(settings_);
+        worker.Job().result = false;
         worker.Start();
-        bool stopped = false;
-        bool this_try = false;
-        bool cancelled = false;
         while (!worker.Idle()) {
-            WaitPumping(ctx, kStep);
-            const bool stalled = control.idle_seconds && control.idle_seconds->load() > ctx.settings.readtimeout;
-            if (stalled || IsSet(control.stop)) {
-                worker.Cancel();
-                while (!worker.Idle()) WaitPumping(ctx, kStep);
-                worker.TakeEvents();  // a cancelled run has nothing more to show
-                stopped = IsSet(control.stop);
-                Log(ctx, stopped ? "状态：运行中止" : "状态：FTP连接超时", stopped ? LogColour::red : LogColour::blue);
-                cancelled = true;
-                break;
-            }
+            WaitPumping(kStep);
+            const auto* idle = ctx_.control.idle_seconds;
+            const bool stalled = idle && idle->load() > ctx_.settings.readtimeout;
+            if (!stalled && !IsSet(ctx_.control.stop)) continue;
+            worker.Cancel();
+            while (!worker.Idle()) WaitPumping(kStep);
+            worker.TakeEvents();  // a cancelled run has nothing more to show
+            const bool stopped = IsSet(ctx_.control.stop);
+            Log(ctx_, stopped ? "状态：运行中止" : "状态：FTP连接超时", stopped ? LogColour::red : LogColour::blue);
+            return stopped ? TryEnd::stopped : TryEnd::cancelled;
         }
-        Drain(ctx);
-        if (!cancelled) this_try = job.result;
-        result = this_try;
-        if (stopped) break;
-        if (this_try || job.attempts_left <= 0) {
-            if (job.attempts_left <= 0 && LineCount(job.file_list) > 1) {
-                // The file that failed every try gives way to the others.
-                job.file_list = WithoutLastLine(job.file_list);
-                job.attempts_left = attempts;
-            }
-        } else if (post.FTPpasv == 2) {
-            const bool passive = !FtpPassiveFlag().load();
-            FtpPassiveFlag() = passive;
-            Log(ctx,
-                passive ? "状态：FTP尝试更换连接模式为PASV重新上传附件" : "状态：FTP尝试更换连接模式为PORT重新上传附件",
-                LogColour::green);
-        }
-        ResetIdle(control);
-        if (this_try || job.attempts_left <= 0) break;
+        return TryEnd::finished;
     }
-    return finish(result);
+
+    // The file that failed every try gives way to the others.
+    void GiveUpLastFileIfSpent(TRDataFTP& job) const {
+        if (job.attempts_left > 0 || LineCount(job.file_list) <= 1) return;
+        job.file_list = WithoutLastLine(job.file_list);
+        job.attempts_left = ctx_.settings.attempts;
+    }
+
+    void SwitchMode() {
+        const bool passive = sessions_.FlipPassive(server_);
+        Log(ctx_, passive ? "状态：FTP尝试更换连接模式为PASV重新上传附件" : "状态：FTP尝试更换连接模式为PORT重新上传附件",
+            LogColour::green);
+    }
+
+    // Shows what the worker handed over; the bar runs 0-100 over the size of the current transfer.
+    void Drain() {
+        for (const FtpWorkerEvent& e : ctx_.worker.TakeEvents()) {
+            switch (e.kind) {
+                case FtpWorkerEvent::Log: Log(ctx_, e.text, e.colour); break;
+                case FtpWorkerEvent::Status:
+                    if (ctx_.control.status) ctx_.control.status(e.text);
+                    break;
+                case FtpWorkerEvent::ProgressMax:
+                    maximum_ = e.value;
+                    if (ctx_.progress_max) ctx_.progress_max(e.value);
+                    break;
+                case FtpWorkerEvent::Progress:
+                    if (ctx_.control.progress) ctx_.control.progress(Percent(e.value));
+                    break;
+            }
+        }
+    }
+
+    int Percent(long long value) const {
+        return maximum_ > 0 ? static_cast<int>(std::min(value, maximum_) * 100 / maximum_) : 0;
+    }
+
+    void PumpOnce() {
+        Drain();
+        if (ctx_.control.pump) ctx_.control.pump();
+    }
+
+    void WaitPumping(std::chrono::milliseconds span) {
+        const auto until = Clock::now() + span;
+        do {
+            PumpOnce();
+            std::this_thread::sleep_for(kStep);
+        } while (Clock::now() < until);
+    }
+
+    const FtpUploadContext& ctx_;
+    const store::TRDataFile& article_;
+    const store::TRDataPlan& plan_;
+    const store::TRDataPost& post_;
+    FtpSessions own_sessions_;  // used when the owner of the transfers keeps none
+    FtpSessions& sessions_;
+    const std::string server_;
+    FtpJobSettings settings_;
+    long long maximum_ = 0;  // byte count of the transfer the progress bar follows
+};
+
+}  // namespace
+
+bool RunFtpUpload(const FtpUploadContext& ctx, const store::TRDataFile& article, const store::TRDataPlan& plan) {
+    if (!article.cj.down || !article.post.FTP || rules::TrimBlanks(article.file_list).empty()) return true;
+    return UploadRun(ctx, article, plan).Run();
 }
 
 }  // namespace gw::net

@@ -8,6 +8,8 @@
 
 namespace gw::net {
 
+class FtpSessions;
+
 struct TransferControl {
     std::atomic<bool>* stop = nullptr;         // StopFlag: a stop was requested
     std::atomic<bool>* timed_out = nullptr;    // NetTimedOut: the watchdog fired
@@ -32,6 +34,9 @@ struct TransferControl {
     // When set, a redirection is followed only to an address it accepts (the update check keeps
     // to its trusted addresses this way); empty: every address the client follows anyway.
     std::function<bool(const std::string& address)> redirect_allowed;
+    // What FTP transfers remember between one another (each server's data-connection mode, the
+    // partial downloads), owned by whoever owns the transfers; null: nothing is remembered.
+    FtpSessions* ftp_sessions = nullptr;
 };
 
 inline bool IsSet(const std::atomic<bool>* flag) { return flag && flag->load(); }

@@ -270,7 +270,7 @@ TEST_F(DownloadFtp, AccountsAndModes) {
         SCOPED_TRACE(c.address);
         for (const bool passive : {true, false}) {
             gwtest::TempFolder fresh;
-            FtpPassiveFlag() = passive;
+            flags.ftp_sessions.SetPassive(FtpServerKey("127.0.0.1", std::to_string(ftp->port)), passive);
             std::string name = c.given;
             ASSERT_EQ(DownloadFile(ctx, rule, c.address, "", name, c.mode, fresh.path()), c.ok);
             if (!c.ok) continue;
@@ -302,13 +302,16 @@ TEST_F(DownloadFtp, UnknownTemporaryFileIsReplacedAndFailureFlipsTheMode) {
     // A temporary file of unknown origin is not resumed: the file is fetched whole.
     folder.Write("b.zip._tmp", "garbage");
     std::string name = "x";
-    FtpPassiveFlag() = true;
+    const std::string server = FtpServerKey("127.0.0.1", std::to_string(ftp->port));
+    flags.ftp_sessions.SetPassive(server, true);
     ASSERT_TRUE(Download(address, name, NameRemote));
     EXPECT_EQ(ReadFile(folder.path() / "b.zip"), "PK\x03\x04zipped");
 
     name = "x";
     EXPECT_FALSE(Download(ftp->Url("/pub/a/missing.zip"), name, NameRemote));
-    EXPECT_FALSE(FtpPassiveFlag().load());
+    EXPECT_FALSE(flags.ftp_sessions.Passive(server));
+    // Only that server switched: another one still starts passive.
+    EXPECT_TRUE(flags.ftp_sessions.Passive(FtpServerKey("127.0.0.1", std::to_string(ftp->port + 1))));
 }
 
 TEST_F(DownloadFtp, ResumesOnlyItsOwnTemporaryFile) {
@@ -351,7 +354,8 @@ TEST_F(DownloadFtp, ThroughSocks5) {
     flags.settings.proxyport = port;
     flags.settings.proxyuser = "bob";
     flags.settings.proxypwd = "pw";
-    FtpPassiveFlag() = false;  // a proxy allows passive data connections only
+    // a proxy allows passive data connections only
+    flags.ftp_sessions.SetPassive(FtpServerKey("127.0.0.1", std::to_string(ftp->port)), false);
     std::string name = "x";
     ASSERT_TRUE(Download(ftp->Url("/pub/a/b.zip"), name, NameRemote));
     EXPECT_EQ(ReadFile(folder.path() / "b.zip"), "PK\x03\x04zipped");
@@ -367,12 +371,12 @@ TEST(DownloadFtpConnection, SecondDownloadReusesTheConnection) {
     gwtest::TempFolder target;
     gwtest::NetFlags flags;
     DownloadContext ctx{flags.settings, flags.control, {}, {}};
-    CloseFtpDownloads();
+    CloseFtpDownloads(&flags.ftp_sessions);
     for (const char* file : {"a.bin", "b.bin"}) {
         std::string name = "x";
         ASSERT_TRUE(FtpDownload(ctx, ftp.Url(std::string("/") + file), target.path(), NameRemote, name));
     }
-    CloseFtpDownloads();
+    CloseFtpDownloads(&flags.ftp_sessions);
     const std::string text = ReadFile(server_log);
     size_t sessions = 0;
     // The readiness check of the peer connects too, but never logs in.

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 
+#include "net/ftp_sessions.h"
 #include "net/active_requests.h"
 #include "net/fetch.h"
 #include "support/http_server.h"
@@ -19,6 +20,7 @@ struct NetFlags {
     std::atomic<bool> timed_out{false};
     std::atomic<bool> net_busy{false};
     std::atomic<int> idle{0};
+    gw::net::FtpSessions ftp_sessions;
     gw::net::TransferControl control;
 
     NetFlags() {
@@ -27,6 +29,7 @@ struct NetFlags {
         control.timed_out = &timed_out;
         control.net_busy = &net_busy;
         control.idle_seconds = &idle;
+        control.ftp_sessions = &ftp_sessions;
     }
     gw::net::NetContext net() { return {settings, control}; }
 };
