@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,6 +16,8 @@
 #include "net/log_line.h"
 
 namespace gw::net {
+
+class CurlOptions;
 
 // What a run uploads and where; written by the driving thread only while the worker is idle.
 // The passwords are held for the run only: never log or print them.
@@ -80,10 +83,25 @@ public:
     std::atomic<long long> current_size{0};
 
     struct Client;  // the thread's FTP client
+    // The transfer's progress event: aborts on a cancel or a stop, else shows the bytes sent.
+    static int OnProgress(TFtpthread* self, long long sent);
 
 private:
+    struct RunState;  // the settings and progress of one run
+    enum class FileOutcome { next, finished, failed };
+
     void Loop();
+    // One run, in stages: the connection, the remote folder, then the files from the last line up.
     void Run();
+    bool Connect(RunState& run);
+    bool EnterFolder(RunState& run);
+    FileOutcome UploadFile(RunState& run, std::size_t index);
+    // One exchange on the thread's connection; extra sets the options of this exchange's kind.
+    int Perform(const RunState& run, const std::string& url, const std::function<void(CurlOptions&)>& extra);
+    long long RemoteSize(const RunState& run, const std::string& url);
+    bool SendPart(const RunState& run, const std::string& url, const std::string& local, long long offset,
+                  long long count, bool append);
+    void Finish(RunState& run);
     bool Cancelled() const { return cancel_ || terminate_; }
     void Emit(FtpWorkerEvent event);
     void LogLine(const std::string& text, LogColour colour) { Emit({FtpWorkerEvent::Log, text, colour, 0}); }

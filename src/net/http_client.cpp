@@ -11,6 +11,7 @@
 #include <set>
 #include <string_view>
 
+#include "net/curl_options.h"
 #include "net/active_requests.h"
 #include "rules/text.h"
 
@@ -345,28 +346,28 @@ std::string ContentEncoding(CURL* easy) {
     return joined;
 }
 
-void SetProxy(CURL* easy, const ProxySpec& proxy, bool ftp) {
+void SetProxy(CurlOptions& options, const ProxySpec& proxy, bool ftp) {
     if (proxy.kind == ProxyKind::None) {
         // Empty, not unset: an unset proxy would be taken from the environment.
-        curl_easy_setopt(easy, CURLOPT_PROXY, "");
+        options.Set(CURLOPT_PROXY, "");
         return;
     }
-    curl_easy_setopt(easy, CURLOPT_PROXY, proxy.host.c_str());
-    if (proxy.port > 0) curl_easy_setopt(easy, CURLOPT_PROXYPORT, static_cast<long>(proxy.port));
+    options.Set(CURLOPT_PROXY, proxy.host.c_str());
+    if (proxy.port > 0) options.Set(CURLOPT_PROXYPORT, static_cast<long>(proxy.port));
     if (proxy.kind == ProxyKind::Http) {
-        curl_easy_setopt(easy, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+        options.Set(CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
         // FTP goes through an HTTP proxy only as a tunnel; the proxy's challenge picks the scheme.
-        if (ftp) curl_easy_setopt(easy, CURLOPT_HTTPPROXYTUNNEL, 1L);
+        if (ftp) options.Set(CURLOPT_HTTPPROXYTUNNEL, 1L);
         if (!proxy.user.empty())
-            curl_easy_setopt(easy, CURLOPT_PROXYAUTH, static_cast<long>(ftp ? CURLAUTH_ANY : CURLAUTH_BASIC));
+            options.Set(CURLOPT_PROXYAUTH, static_cast<long>(ftp ? CURLAUTH_ANY : CURLAUTH_BASIC));
     } else {
         // The proxy resolves the host name, as a SOCKS5 client that sends the name does.
-        curl_easy_setopt(easy, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_SOCKS5_HOSTNAME));
-        curl_easy_setopt(easy, CURLOPT_SOCKS5_AUTH, static_cast<long>(CURLAUTH_BASIC));
+        options.Set(CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_SOCKS5_HOSTNAME));
+        options.Set(CURLOPT_SOCKS5_AUTH, static_cast<long>(CURLAUTH_BASIC));
     }
     if (!proxy.user.empty()) {
-        curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxy.user.c_str());
-        curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxy.password.c_str());
+        options.Set(CURLOPT_PROXYUSERNAME, proxy.user.c_str());
+        options.Set(CURLOPT_PROXYPASSWORD, proxy.password.c_str());
     }
 }
 
@@ -383,60 +384,63 @@ HeaderList RequestHeaders(const HttpRequest& request, const Hop& hop) {
     return headers;
 }
 
-void SetUp(CURL* easy, const HttpRequest& request, const Hop& hop, const TransferControl& control,
-           Transfer& transfer, curl_slist* headers, curl_slist* pins, char* error_text, bool verify) {
+// Empty when every option was taken; otherwise why the exchange cannot start.
+std::string SetUp(CURL* easy, const HttpRequest& request, const Hop& hop, const TransferControl& control,
+                  Transfer& transfer, curl_slist* headers, curl_slist* pins, char* error_text, bool verify) {
     curl_easy_reset(easy);
-    curl_easy_setopt(easy, CURLOPT_URL, hop.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, kFollowedSchemes);
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_text);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, verify ? 1L : 0L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
+    CurlOptions options(easy);
+    options.Set(CURLOPT_URL, hop.url.c_str());
+    options.Set(CURLOPT_NOSIGNAL, 1L);
+    options.Set(CURLOPT_PROTOCOLS_STR, kFollowedSchemes);
+    options.Set(CURLOPT_FOLLOWLOCATION, 0L);
+    options.Set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    options.Set(CURLOPT_ERRORBUFFER, error_text);
+    options.Set(CURLOPT_WRITEFUNCTION, OnBody);
+    options.Set(CURLOPT_WRITEDATA, &transfer);
+    options.Set(CURLOPT_HEADERFUNCTION, OnHeader);
+    options.Set(CURLOPT_HEADERDATA, &transfer);
+    options.Set(CURLOPT_XFERINFOFUNCTION, OnProgress);
+    options.Set(CURLOPT_XFERINFODATA, &transfer);
+    options.Set(CURLOPT_NOPROGRESS, 0L);
+    options.Set(CURLOPT_SSL_VERIFYPEER, verify ? 1L : 0L);
+    options.Set(CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
     const std::string& ca_file = control.ca_file.empty() ? request.ca_file : control.ca_file;
-    if (!ca_file.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, ca_file.c_str());
+    if (!ca_file.empty()) options.Set(CURLOPT_CAINFO, ca_file.c_str());
     // A server that trickles a byte now and then resets the inactivity time-out for ever; a
     // transfer this slow for this long is cut off. A silent server (a target site working on a
     // post) is the time-out's business, so the slow check never ends a transfer sooner.
     if (request.slow_bytes_per_second > 0 && request.slow_seconds > 0) {
         const int seconds = std::max(request.slow_seconds, request.timeout_seconds);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(request.slow_bytes_per_second));
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(seconds));
+        options.Set(CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(request.slow_bytes_per_second));
+        options.Set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(seconds));
     }
-    if (pins) curl_easy_setopt(easy, CURLOPT_RESOLVE, pins);
+    if (pins) options.Set(CURLOPT_RESOLVE, pins);
     // The inactivity time-out is kept by the wait loop: curl's low-speed check averages over
     // several seconds, so a stall right after the first bytes would go unnoticed for longer.
     if (request.timeout_seconds > 0)
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request.timeout_seconds));
+        options.Set(CURLOPT_CONNECTTIMEOUT, static_cast<long>(request.timeout_seconds));
     const std::string agent = HeaderSafe(request.user_agent);
-    if (!agent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.c_str());  // copied by curl
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    if (!agent.empty()) options.Set(CURLOPT_USERAGENT, agent.c_str());  // copied by curl
+    options.Set(CURLOPT_HTTPHEADER, headers);
     const bool ftp = hop.url.size() >= 6 && rules::AsciiLower(hop.url.substr(0, 6)) == "ftp://";
-    SetProxy(easy, request.proxy, ftp);
+    SetProxy(options, request.proxy, ftp);
     if (ftp) {
-        if (CURLSH* share = FtpShare()) curl_easy_setopt(easy, CURLOPT_SHARE, share);
+        if (CURLSH* share = FtpShare()) options.Set(CURLOPT_SHARE, share);
         if (!request.ftp_user.empty()) {
-            curl_easy_setopt(easy, CURLOPT_USERNAME, request.ftp_user.c_str());
-            curl_easy_setopt(easy, CURLOPT_PASSWORD, request.ftp_password.c_str());
+            options.Set(CURLOPT_USERNAME, request.ftp_user.c_str());
+            options.Set(CURLOPT_PASSWORD, request.ftp_password.c_str());
         }
         // Through a proxy the data connection can only be passive.
-        if (request.ftp_active && request.proxy.kind == ProxyKind::None) curl_easy_setopt(easy, CURLOPT_FTPPORT, "-");
+        if (request.ftp_active && request.proxy.kind == ProxyKind::None) options.Set(CURLOPT_FTPPORT, "-");
         if (request.ftp_resume_from > 0)
-            curl_easy_setopt(easy, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(request.ftp_resume_from));
+            options.Set(CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(request.ftp_resume_from));
     }
     if (hop.method == HttpMethod::Post) {
-        curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(hop.body.size()));
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, hop.body.c_str());
+        options.Set(CURLOPT_POST, 1L);
+        options.Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(hop.body.size()));
+        options.Set(CURLOPT_POSTFIELDS, hop.body.c_str());
     }
+    return options.failure();
 }
 
 // Runs one hop to its end, pumping the front end while it waits.
@@ -582,7 +586,11 @@ void RunHops(const HttpRequest& request, TransferControl& control, CURLM* multi,
         char error_text[CURL_ERROR_SIZE] = {};
         const bool verify = !IsInsecureHost(request, host);
         if (!verify && scheme == "https") AnnounceInsecureHost(control, host);
-        SetUp(easy, request, hop, control, transfer, headers.get(), pins.get(), error_text, verify);
+        if (std::string refused = SetUp(easy, request, hop, control, transfer, headers.get(), pins.get(), error_text, verify);
+            !refused.empty()) {
+            response.error = std::move(refused);
+            return;
+        }
         transfer.StartHop();
         const CURLcode result = Perform(multi, easy, transfer);
         if (transfer.out_of_memory) throw std::bad_alloc();
