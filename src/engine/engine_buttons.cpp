@@ -57,10 +57,9 @@ void Automation::StartClicked() {
                 Log("\r\n状态：本方案今日执行数已经完成", Colour::blue);
             }
         }
-    } catch (const std::bad_alloc& error) {
+    } catch (const std::exception& error) {
+        // The steps report their own failures as results; what escapes them is shown here.
         ReportStepException(ctx_.host, state, error);
-    } catch (const std::exception&) {
-        // The steps report their own failures; the loop goes on with its next tick.
     }
     state.StopFlag = true;
     state.BusyFlag = false;

@@ -189,10 +189,9 @@ void Automation::CheckTimeWindows() {
                     state.BusyFlag = false;
                 }
             }
-        } catch (const std::bad_alloc& error) {
-            ReportStepException(ctx_.host, ctx_.state, error);
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
             // A plan that cannot be read keeps its window for the next check.
+            ReportStepException(ctx_.host, ctx_.state, error);
         }
     }
 }
@@ -229,10 +228,9 @@ void Automation::OccasionalUpdateCheck() {
     state.AutoMode = false;
     try {
         hooks_.check_for_update(1, was_on ? "/auto" : "");
-    } catch (const std::bad_alloc& error) {
+    } catch (const std::exception& error) {
+        // The check reports its own failures as results; the loop goes on.
         ReportStepException(ctx_.host, ctx_.state, error);
-    } catch (const std::exception&) {
-        // The check reports its own failures; the loop goes on.
     }
     state.AutoMode = was_on;
 }

@@ -411,8 +411,9 @@ void ItemEditorFrame::OnItemDropped(QTreeWidgetItem* node, QTreeWidgetItem* targ
     if (row_ && row_->id == item_id) {
         try {
             if (auto fresh = store::ReadItemRow(db_, store::InfoOf(kind_).table, item_id)) row_ = std::move(fresh);
-        } catch (const SQLite::Exception&) {
+        } catch (const SQLite::Exception& failure) {
             // the row read before stays; only its group differs
+            ShowWarning(this, QString::fromUtf8(failure.what()));
         }
     }
     const bool was_ready = ready_;

@@ -69,12 +69,15 @@ void Tfrm_lockreg::Confirm() {
         ShowInformation(this, "两次输入密码不一致");
         return;
     }
-    settings_.lockpwd = store::HashLockPassword(first.toStdString());
+    const std::string hash = store::HashLockPassword(first.toStdString());
     try {
-        db_.Execute("update base set lockpwd=:pwd", settings_.lockpwd);
-    } catch (const std::exception&) {
-        // The settings record keeps the new password for this run.
+        db_.Execute("update base set lockpwd=:pwd", hash);
+    } catch (const std::exception& failure) {
+        // A password that is not in the database would be gone at the next start: it is not set.
+        ShowWarning(this, QString::fromUtf8("锁定密码保存失败：") + QString::fromUtf8(failure.what()));
+        return;
     }
+    settings_.lockpwd = hash;
     accept();
 }
 
