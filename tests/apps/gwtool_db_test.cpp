@@ -49,8 +49,13 @@ TEST(GwtoolDb, UsageErrors) {
 }
 
 TEST(GwtoolDb, TheBuildDeliversADatabaseBesideThePrograms) {
+    // Read through a copy: opening a WAL database, even to read, leaves -wal and -shm files
+    // beside it, and the delivered one must stay a single file.
+    const std::filesystem::path delivered = std::filesystem::path(GW_BIN_DIR) / "gw.db";
+    gwtest::TempFolder dir;
+    std::filesystem::copy_file(delivered, dir.path() / "gw.db");
     int rows = 0;
-    EXPECT_EQ(BaseVersion(std::filesystem::path(GW_BIN_DIR) / "gw.db", rows), "2.6");
+    EXPECT_EQ(BaseVersion(dir.path() / "gw.db", rows), "2.6");
     EXPECT_EQ(rows, 1);
 }
 

@@ -2,6 +2,7 @@
 // run in place, and a request cut short by the time-out or a stop keeps what was done.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -149,8 +150,12 @@ TEST(SynonymWorker, EndsPromptlyWhileARequestRuns) {
     const SlowRequest slow;
     auto worker = std::make_unique<Tsynthread>(3);
     worker->Start({slow.text, slow.synlist, 0});
-    worker.reset();  // would take many seconds if the running request were not cut short
-    SUCCEED();
+    ASSERT_FALSE(worker->done());  // the request is running, not yet taken or already over
+    // The whole request takes many seconds; a cut one ends within the next entry or two. The
+    // bound is generous for a loaded machine and still far below the whole request.
+    const auto before = std::chrono::steady_clock::now();
+    worker.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
 }
 
 }  // namespace

@@ -345,10 +345,11 @@ TEST_F(DownloadFtp, ResumesOnlyItsOwnTemporaryFile) {
 }
 
 TEST_F(DownloadFtp, ThroughSocks5) {
-    const int port = gwtest::FreeLoopbackPort();
-    gwtest::PeerProcess socks({"microsocks", "-i", "127.0.0.1", "-p", std::to_string(port), "-u", "bob", "-P", "pw"},
-                              port);
-    ASSERT_TRUE(socks.running()) << socks.error();
+    const auto socks = gwtest::StartPeerOnFreePort([](int port) {
+        return std::vector<std::string>{"microsocks", "-i", "127.0.0.1", "-p", std::to_string(port), "-u", "bob", "-P", "pw"};
+    });
+    ASSERT_TRUE(socks->running()) << socks->error();
+    const int port = socks->port();
     flags.settings.isproxy = 2;
     flags.settings.proxyURL = "127.0.0.1";
     flags.settings.proxyport = port;

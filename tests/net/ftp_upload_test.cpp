@@ -222,10 +222,11 @@ TEST_F(FtpUpload, StopEndsTheRun) {
 
 TEST_F(FtpUpload, ThroughSocks5) {
     Serve({"--user", "u:secret-pw:elradfmw"});
-    const int port = gwtest::FreeLoopbackPort();
-    gwtest::PeerProcess socks({"microsocks", "-i", "127.0.0.1", "-p", std::to_string(port), "-u", "bob", "-P", "pw"},
-                              port);
-    ASSERT_TRUE(socks.running()) << socks.error();
+    const auto socks = gwtest::StartPeerOnFreePort([](int port) {
+        return std::vector<std::string>{"microsocks", "-i", "127.0.0.1", "-p", std::to_string(port), "-u", "bob", "-P", "pw"};
+    });
+    ASSERT_TRUE(socks->running()) << socks->error();
+    const int port = socks->port();
     article.post.ftpisproxy = 2;
     article.post.ftpproxyurl = "127.0.0.1";
     article.post.ftpproxyport = port;
@@ -240,13 +241,15 @@ TEST_F(FtpUpload, ThroughSocks5) {
 
 TEST_F(FtpUpload, ThroughAnHttpProxyTunnel) {
     Serve({"--user", "u:secret-pw:elradfmw"});
-    const int port = gwtest::FreeLoopbackPort();
     gwtest::TempFolder proxy_folder;
-    const auto config = proxy_folder.Write("tinyproxy.conf", "Port " + std::to_string(port) +
-                                                                 "\nListen 127.0.0.1\nTimeout 30\nMaxClients 20\n"
-                                                                 "Allow 127.0.0.1\nBasicAuth alice s3cret\n");
-    gwtest::PeerProcess proxy({"tinyproxy", "-d", "-c", config.string()}, port);
-    ASSERT_TRUE(proxy.running()) << proxy.error();
+    const auto proxy = gwtest::StartPeerOnFreePort([&proxy_folder](int port) {
+        const auto config = proxy_folder.Write("tinyproxy.conf", "Port " + std::to_string(port) +
+                                                                     "\nListen 127.0.0.1\nTimeout 30\nMaxClients 20\n"
+                                                                     "Allow 127.0.0.1\nBasicAuth alice s3cret\n");
+        return std::vector<std::string>{"tinyproxy", "-d", "-c", config.string()};
+    });
+    ASSERT_TRUE(proxy->running()) << proxy->error();
+    const int port = proxy->port();
     article.post.ftpisproxy = 1;
     article.post.ftpproxyurl = "127.0.0.1";
     article.post.ftpproxyport = port;

@@ -57,22 +57,24 @@ protected:
 
     // tinyproxy on a free port, with Basic authentication.
     std::unique_ptr<gwtest::PeerProcess> StartHttpProxy() {
-        const int port = gwtest::FreeLoopbackPort();
-        const auto config = folder.Write("tinyproxy.conf", "Port " + std::to_string(port) +
-                                                               "\nListen 127.0.0.1\nTimeout 30\nMaxClients 20\n"
-                                                               "Allow 127.0.0.1\nBasicAuth alice s3cret\n"
-                                                               "LogLevel Info\n");
-        return std::make_unique<gwtest::PeerProcess>(
-            std::vector<std::string>{"tinyproxy", "-d", "-c", config.string()}, port,
+        return gwtest::StartPeerOnFreePort(
+            [this](int port) {
+                const auto config = folder.Write("tinyproxy.conf", "Port " + std::to_string(port) +
+                                                                       "\nListen 127.0.0.1\nTimeout 30\nMaxClients 20\n"
+                                                                       "Allow 127.0.0.1\nBasicAuth alice s3cret\n"
+                                                                       "LogLevel Info\n");
+                return std::vector<std::string>{"tinyproxy", "-d", "-c", config.string()};
+            },
             (folder.path() / "tinyproxy.log").string());
     }
 
     std::unique_ptr<gwtest::PeerProcess> StartSocksProxy() {
-        const int port = gwtest::FreeLoopbackPort();
-        return std::make_unique<gwtest::PeerProcess>(
-            std::vector<std::string>{"microsocks", "-i", "127.0.0.1", "-p", std::to_string(port), "-u", "bob", "-P",
-                                     "hunter2"},
-            port, (folder.path() / "microsocks.log").string());
+        return gwtest::StartPeerOnFreePort(
+            [](int port) {
+                return std::vector<std::string>{"microsocks", "-i", "127.0.0.1", "-p", std::to_string(port),
+                                                "-u", "bob", "-P", "hunter2"};
+            },
+            (folder.path() / "microsocks.log").string());
     }
 
     void UseProxy(int kind, int port, const std::string& user, const std::string& password) {

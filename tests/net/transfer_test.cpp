@@ -152,17 +152,32 @@ TEST_F(TransferTest, TheInactivityTimeOutCutsAStalledAnswer) {
 }
 
 TEST_F(TransferTest, AbortAllRequestsFromAnotherThreadReachesTheExchange) {
+    using Clock = std::chrono::steady_clock;
     std::atomic<bool> receiving{false};
     control.status = [&](const std::string& text) {
         if (text == kReceiving) receiving = true;
     };
+    // The abort is sent only once the exchange runs; the stopper gives up (and says so) rather
+    // than let a broken receive hang the suite.
+    bool gave_up = false;
+    std::size_t running_at_abort = 0;
+    Clock::time_point aborted_at;
     std::thread stopper([&] {
         for (int i = 0; i < 1000 && !receiving; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        gave_up = !receiving;
+        running_at_abort = gw::net::ActiveRequestCount();
+        aborted_at = Clock::now();
         gw::net::AbortAllRequests();
     });
     std::string address = http.Url("/stall"), body;
     EXPECT_FALSE(FetchPage(net(), address, "", "", {}, body));
+    const Clock::time_point returned = Clock::now();
     stopper.join();
+    ASSERT_FALSE(gave_up);
+    EXPECT_EQ(running_at_abort, 1u);
+    EXPECT_EQ(body, "first piece");
+    // The stalled answer would hold the exchange for the whole read time-out (30 s).
+    EXPECT_LT(returned - aborted_at, std::chrono::seconds(3));
     ExpectFlagsAtRest();
 }
 

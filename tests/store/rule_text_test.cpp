@@ -307,7 +307,15 @@ TEST_P(RuleTextRoundTrip, AccountsStayOutOfTheTextUnlessAskedFor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RuleTextRoundTrip,
-                         ::testing::Values(RuleKind::Collection, RuleKind::Intermediate, RuleKind::Publish));
+                         ::testing::Values(RuleKind::Collection, RuleKind::Intermediate, RuleKind::Publish),
+                         [](const ::testing::TestParamInfo<RuleKind>& info) -> std::string {
+                             switch (info.param) {
+                                 case RuleKind::Collection: return "Collection";
+                                 case RuleKind::Intermediate: return "Intermediate";
+                                 case RuleKind::Publish: return "Publish";
+                             }
+                             return "Unknown";
+                         });
 
 TEST_F(RuleTextTest, ExportWritesTheFrameAndOneSectionPerColumnInTableOrder) {
     const std::int64_t group = AddGroup(RuleKind::Intermediate, "组");

@@ -2,11 +2,16 @@
 """A loopback FTP server for the tests.
 
 ftp_server.py PORT ROOT [--user NAME:PASSWORD:PERM]... [--anonymous PERM] [--no-size] [--stall]
+              [--port-file PATH]
+
+PORT 0 takes a free port; --port-file then names the file the bound port is written to (whole,
+by a rename), so a test never guesses a port another test may take first.
 
 --no-size answers SIZE as not implemented; --stall accepts RETR, STOR and APPE but never opens
 the data channel, so the client waits on a transfer that makes no progress.
 """
 import argparse
+import os
 import logging
 
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -22,6 +27,7 @@ def main():
     parser.add_argument("--anonymous")
     parser.add_argument("--no-size", action="store_true")
     parser.add_argument("--stall", action="store_true")
+    parser.add_argument("--port-file")
     args = parser.parse_args()
 
     authorizer = DummyAuthorizer()
@@ -48,9 +54,16 @@ def main():
 
     Handler.authorizer = authorizer
     Handler.permit_foreign_addresses = False
+    # A failed log-in is answered at once: the tests try wrong passwords on purpose.
+    Handler.auth_failed_timeout = 0
     # Sessions are logged (to the peer's log file), so a test can count connections.
     logging.basicConfig(level=logging.INFO)
     server = FTPServer(("127.0.0.1", args.port), Handler)
+    if args.port_file:
+        partial = args.port_file + ".part"
+        with open(partial, "w") as f:
+            f.write(str(server.address[1]))
+        os.rename(partial, args.port_file)
     server.serve_forever()
 
 

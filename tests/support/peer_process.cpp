@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 extern char** environ;
@@ -93,26 +94,57 @@ int FreeLoopbackPort() {
 }
 
 PeerProcess::PeerProcess(const std::vector<std::string>& argv, int port, const std::string& log_file) : port_(port) {
+    if (Spawned(argv, log_file)) WaitUntilListening(argv[0], log_file, nullptr);
+}
+
+PeerProcess::PeerProcess(const std::vector<std::string>& argv, const PortFile& port_file, const std::string& log_file) {
+    if (Spawned(argv, log_file)) WaitUntilListening(argv[0], log_file, &port_file);
+}
+
+bool PeerProcess::Spawned(const std::vector<std::string>& argv, const std::string& log_file) {
     pid_ = Spawn(argv, log_file);
-    if (pid_ < 0) {
-        error_ = argv[0] + " cannot be started (is it installed? scripts/install-deps.sh installs it)";
-        return;
-    }
+    if (pid_ < 0) error_ = argv[0] + " cannot be started (is it installed? scripts/install-deps.sh installs it)";
+    return pid_ > 0;
+}
+
+void PeerProcess::WaitUntilListening(const std::string& name, const std::string& log_file, const PortFile* port_file) {
     const auto end = Clock::now() + std::chrono::seconds(10);
     int status = 0;
+    const auto ended = [&] {
+        if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+        pid_ = -1;
+        error_ = name + " ended at once (see " + log_file + ")";
+        return true;
+    };
     while (Clock::now() < end) {
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            error_ = argv[0] + " ended at once (see " + log_file + ")";
-            return;
+        if (ended()) return;
+        if (port_ == 0 && port_file) {
+            std::ifstream in(port_file->path);
+            in >> port_;
+            if (!in) port_ = 0;
         }
-        if (Accepts(port)) {
+        if (port_ > 0 && Accepts(port_)) {
+            // Someone else's server on a port the peer failed to bind answers too: the peer
+            // must still be alive a moment later.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (ended()) return;
             ready_ = true;
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    error_ = argv[0] + " did not listen on port " + std::to_string(port) + " within 10 s";
+    error_ = name + " did not listen on port " + std::to_string(port_) + " within 10 s";
+}
+
+std::unique_ptr<PeerProcess> StartPeerOnFreePort(const std::function<std::vector<std::string>(int port)>& argv_for,
+                                                 const std::string& log_file) {
+    std::unique_ptr<PeerProcess> peer;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const int port = FreeLoopbackPort();
+        peer = std::make_unique<PeerProcess>(argv_for(port), port, log_file);
+        if (peer->running()) break;
+    }
+    return peer;
 }
 
 PeerProcess::~PeerProcess() {
