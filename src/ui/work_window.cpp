@@ -134,7 +134,23 @@ TFrm_work::~TFrm_work() {
 }
 
 void TFrm_work::BuildLayout() {
-    // Left: the plan tree and the buttons.
+    auto* main_split = new QSplitter(Qt::Horizontal);
+    main_split->addWidget(BuildControlPanel());
+    main_split->addWidget(BuildInfoPanel());
+    main_split->setStretchFactor(1, 1);
+    main_split->setSizes({kLeftPanelWidth, kDesignedWidth - kLeftPanelWidth});
+    setCentralWidget(main_split);
+    BuildStatusBar();
+    Timer_timeout_ = new QTimer(this);
+    Timer_timeout_->setObjectName("Timer_timeout");
+    Timer_timeout_->setInterval(kTickMs);
+    connect(Timer_timeout_, &QTimer::timeout, this, &TFrm_work::OnTick);
+
+    ConnectControls();
+}
+
+// Left: the plan tree and the buttons.
+QWidget* TFrm_work::BuildControlPanel() {
     auto* Pancontrol = new QWidget;
     Pancontrol->setObjectName("Pancontrol");
     auto* left = new QVBoxLayout(Pancontrol);
@@ -182,7 +198,11 @@ void TFrm_work::BuildLayout() {
     hand_row->addWidget(btn_dof_);
     left->addWidget(panhand);
 
-    // Right: the article grid over the panes.
+    return Pancontrol;
+}
+
+// Right: the article grid over the panes.
+QWidget* TFrm_work::BuildInfoPanel() {
     auto* Paninfo = new QSplitter(Qt::Vertical);
     Paninfo->setObjectName("Paninfo");
     D_list_ = NewWorkGrid();
@@ -212,6 +232,7 @@ void TFrm_work::BuildLayout() {
     result_grid->setContentsMargins(0, 0, 0, 0);
     result_grid->addWidget(codeview_result_, 0, 0);
     auto* re2web = new QPushButton("在浏览器中查看");
+    connect(re2web, &QPushButton::clicked, this, &TFrm_work::OnResultToWeb);
     re2web->setObjectName("btn_re2web");
     auto* button_row = new QHBoxLayout;
     button_row->addStretch(1);
@@ -228,13 +249,10 @@ void TFrm_work::BuildLayout() {
     Pageinfo_->addTab(codeview_post_, "发送代码");
     Pageinfo_->addTab(result_page, "返回信息");
 
-    auto* main_split = new QSplitter(Qt::Horizontal);
-    main_split->addWidget(Pancontrol);
-    main_split->addWidget(Paninfo);
-    main_split->setStretchFactor(1, 1);
-    main_split->setSizes({kLeftPanelWidth, kDesignedWidth - kLeftPanelWidth});
-    setCentralWidget(main_split);
+    return Paninfo;
+}
 
+void TFrm_work::BuildStatusBar() {
     auto* SBar = new QStatusBar;
     SBar->setObjectName("SBar");
     status_text_ = new QLabel;
@@ -252,11 +270,9 @@ void TFrm_work::BuildLayout() {
     SBar->addWidget(status_third_, 1);
     setStatusBar(SBar);
 
-    Timer_timeout_ = new QTimer(this);
-    Timer_timeout_->setObjectName("Timer_timeout");
-    Timer_timeout_->setInterval(kTickMs);
-    connect(Timer_timeout_, &QTimer::timeout, this, &TFrm_work::OnTick);
+}
 
+void TFrm_work::ConnectControls() {
     connect(Btn_auto_, &QPushButton::clicked, this, &TFrm_work::OnStartClicked);
     connect(Btn_stop_, &QPushButton::clicked, this, &TFrm_work::OnStopClicked);
     connect(Btn_dol_, &QPushButton::clicked, this, &TFrm_work::OnCollectListClicked);
@@ -271,7 +287,6 @@ void TFrm_work::BuildLayout() {
     connect(CT_work_, &QTreeWidget::customContextMenuRequested, this, &TFrm_work::OnTreeMenu);
     connect(D_list_, &QTableWidget::cellClicked, this, &TFrm_work::OnGridClicked);
     connect(D_list_, &QTableWidget::cellDoubleClicked, this, &TFrm_work::OnGridDoubleClicked);
-    connect(re2web, &QPushButton::clicked, this, &TFrm_work::OnResultToWeb);
 }
 
 void TFrm_work::BuildTray() {

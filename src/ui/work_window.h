@@ -93,6 +93,10 @@ protected:
 
 private:
     void BuildLayout();
+    QWidget* BuildControlPanel();
+    QWidget* BuildInfoPanel();
+    void BuildStatusBar();
+    void ConnectControls();
     void BuildMenus();
     void BuildTray();
     void RestorePlacement();
