@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/data_items.h"
+#include "engine/scheduler_clock.h"
 #include "engine/wait_pumping.h"
 #include "engine/work_log.h"
 #include "net/download.h"
@@ -21,13 +22,6 @@ namespace {
 std::string TwoDigits(int value) {
     char text[8];
     std::snprintf(text, sizeof text, "%02d", value % 100);
-    return text;
-}
-
-std::string TimeText(const rules::LocalTime& t) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
-                  t.second);
     return text;
 }
 
@@ -271,7 +265,7 @@ bool DownloadAttachments(StepContext& ctx, store::TRDataFile& article, const sto
                          const std::filesystem::path& base_folder, const rules::LocalTime& now) {
     Stage stage{ctx, article, plan};
     stage.name_time = NameTime(article.posttime);
-    article.posttime = TimeText(now);
+    article.posttime = DateTimeText(now);
 
     std::string local = rules::TrimBlanks(plan.filepath);
     if (local.empty()) local = (base_folder / "upload").string();

@@ -48,10 +48,6 @@ void ApplyFileLimits(HttpRequest& request, const store::LimitSettings& limits, l
 
 constexpr const char* kUnusableName = "服务器给出的文件名不能用作本地文件名";
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && rules::AsciiLower(text.substr(0, prefix.size())) == prefix;
-}
-
 // The host of an address without www., lower-cased; empty when it names none.
 std::string SiteHost(std::string_view address) {
     std::string root = rules::AsciiLower(rules::SiteRoot(address));
@@ -120,10 +116,10 @@ std::string LocalSourceName(const std::string& path, const std::string& given, i
 }
 
 std::string LocalPathOf(const std::string& address) {
-    if (!StartsWithNoCase(address, "file:")) return address;
+    if (!rules::StartsWithNoCase(address, "file:")) return address;
     std::string rest = address.substr(5);
     while (rest.starts_with("//")) rest.erase(0, 1);
-    if (StartsWithNoCase(rest, "/localhost/")) rest.erase(0, 10);
+    if (rules::StartsWithNoCase(rest, "/localhost/")) rest.erase(0, 10);
     return rules::UrlDecode(rest);
 }
 
@@ -232,7 +228,7 @@ std::string FtpPathPart(std::string_view path) {
 bool FtpDownload(const DownloadContext& ctx, const std::string& address, const fs::path& folder, int mode,
                  std::string& name) {
     FtpAddress ftp;
-    if (!StartsWithNoCase(address, "ftp://") || !SplitFtpAddress(address, ftp))
+    if (!rules::StartsWithNoCase(address, "ftp://") || !SplitFtpAddress(address, ftp))
         return Because(ctx, "FTP网址缺少主机、文件或密码");
     const std::string local = FtpLocalName(ftp.file, name, mode);
     if (!IsSafeFileName(local)) return Because(ctx, kUnusableName);
@@ -283,7 +279,7 @@ bool FtpDownload(const DownloadContext& ctx, const std::string& address, const f
 }
 
 std::string MaskFtpPassword(const std::string& address) {
-    if (!StartsWithNoCase(address, "ftp://")) return address;
+    if (!rules::StartsWithNoCase(address, "ftp://")) return address;
     const auto at = address.find('@');
     const auto slash = address.find('/', 6);
     if (at == std::string::npos || (slash != std::string::npos && slash < at)) return address;
@@ -381,7 +377,7 @@ bool DownloadFile(const DownloadContext& ctx, const store::TRDataCj& rule, const
         if (!rules::IsFetchableFromPage(referrer, cleaned)) return Because(ctx, "网页上的地址不能指向本地文件");
         return CopyLocalSource(ctx, cleaned, folder, name, mode);
     }
-    if (StartsWithNoCase(a, "ftp://")) return FtpDownload(ctx, a, folder, mode, name);
+    if (rules::StartsWithNoCase(a, "ftp://")) return FtpDownload(ctx, a, folder, mode, name);
 
     HttpDownloadOptions options;
     options.switches = SwitchesOf(rule);

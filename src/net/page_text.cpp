@@ -7,14 +7,8 @@
 namespace gw::net {
 namespace {
 
-std::string_view TrimControls(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= 32) s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32) s.remove_suffix(1);
-    return s;
-}
-
 std::string AnsiText(std::string_view bytes) {
-    return platform::ToUtf8(TrimControls(bytes), "GB18030");
+    return platform::ToUtf8(rules::TrimControlsView(bytes), "GB18030");
 }
 
 // The declaration needs "<meta ", then "content=", then "charset=" in that order. Without them
@@ -39,7 +33,7 @@ std::string Decode(std::string_view bytes, int charset_mode) {
             : std::string();
     if (declared == "utf-8") return platform::LenientUtf8(bytes);
     // Valid UTF-8 stays UTF-8: the text keeps every character, also those GBK has none for.
-    if (platform::IsValidUtf8(bytes) && !TrimControls(bytes).empty()) return std::string(bytes);
+    if (platform::IsValidUtf8(bytes) && !rules::TrimControlsView(bytes).empty()) return std::string(bytes);
     return AnsiText(bytes);
 }
 

@@ -15,10 +15,6 @@ namespace {
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && AsciiLower(text.substr(0, prefix.size())) == AsciiLower(prefix);
-}
-
 // A scheme of two or more characters and a colon: mailto:, javascript:, data: links are not
 // paths to resolve. One letter and a colon is a drive.
 bool HasScheme(std::string_view link) {

@@ -92,11 +92,7 @@ std::string ReplaceAllTextNoCase(std::string_view source, std::string_view old_t
     return ReplaceAll(source, old_text, new_text, false);
 }
 
-std::string TrimControls(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
-    return std::string(text);
-}
+std::string TrimControls(std::string_view text) { return std::string(TrimControlsView(text)); }
 
 std::string TrimBlanks(std::string_view text) {
     auto blank_at_front = [&](std::string_view t) -> std::size_t {
@@ -161,6 +157,16 @@ std::string AsciiLower(std::string_view text) {
     std::string out(text);
     for (char& c : out) c = FoldAscii(c);
     return out;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && AsciiLower(text.substr(0, prefix.size())) == AsciiLower(prefix);
+}
+
+std::string_view TrimControlsView(std::string_view text) {
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
+    return text;
 }
 
 }  // namespace gw::rules

@@ -31,5 +31,9 @@ std::string CleanFetchedText(std::string_view text);
 // Doubles every single quote (for the few places that still show SQL literals).
 std::string SqlQuote(std::string_view text);
 std::string AsciiLower(std::string_view text);
+// True when text begins with prefix, ASCII letters in any case; an empty prefix begins every text.
+bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+// TrimControls without a copy: the view of text between its control bytes.
+std::string_view TrimControlsView(std::string_view text);
 
 }  // namespace gw::rules

@@ -103,10 +103,6 @@ std::string DecodeBase64(std::string_view text) {
     return std::string(reinterpret_cast<const char*>(out.data()), static_cast<std::size_t>(len) - padding);
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && AsciiLower(text.substr(0, prefix.size())) == AsciiLower(prefix);
-}
-
 // The decoded payload of a special link, as text: links made on Chinese systems carry GBK.
 std::string SpecialLinkPayload(std::string_view address, std::string_view prefix) {
     const std::string body = ReplaceAllTextNoCase(address, prefix, "");

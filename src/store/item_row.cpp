@@ -41,15 +41,6 @@ bool ItemRow::Has(std::string_view column) const {
     return false;
 }
 
-std::string QuoteIdentifier(std::string_view name) {
-    std::string quoted = "\"";
-    for (char c : name) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
-
 std::vector<std::string> ColumnNames(Connection& db, const std::string& table) {
     std::vector<std::string> names;
     auto info = db.Query("select name from pragma_table_info(?) order by cid", table);

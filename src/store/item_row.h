@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "store/connection.h"
+#include "store/sql_identifier.h"
 
 namespace gw::store {
 
@@ -34,8 +35,5 @@ std::optional<ItemRow> ReadItemRow(Connection& db, const std::string& table, std
 // Writes the columns into the row of the id; a column the table lacks throws SQLite::Exception.
 using FieldChanges = std::vector<std::pair<std::string, FieldValue>>;
 void WriteItemFields(Connection& db, const std::string& table, std::int64_t id, const FieldChanges& changes);
-
-// Column names as SQL identifiers.
-std::string QuoteIdentifier(std::string_view name);
 
 }  // namespace gw::store

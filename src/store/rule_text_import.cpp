@@ -6,6 +6,7 @@
 
 #include "rules/address.h"
 #include "rules/text.h"
+#include "store/sql_identifier.h"
 #include "store/loaders.h"
 #include "store/rule_text_codec.h"
 
@@ -34,10 +35,6 @@ RuleTextImportResult Refuse(std::string message, std::string detail) {
 // The user is told which section to look at, since a text cut while copying fails at its end.
 std::string DamagedSectionMessage(std::string_view section) {
     return std::string(kInvalidRuleTextMessage) + "：[" + std::string(section) + "] 段不完整或无法解码";
-}
-
-std::string Quoted(std::string_view identifier) {
-    return "\"" + rules::ReplaceAllText(identifier, "\"", "\"\"") + "\"";
 }
 
 bool IsColumn(std::string_view column, std::string_view name) { return rules::AsciiLower(column) == name; }
@@ -73,7 +70,7 @@ std::int64_t Insert(Connection& db, const std::string& table, const std::string&
                     const std::vector<Assignment>& assignments) {
     std::string columns = "name, g_id", marks = "?, ?";
     for (const Assignment& a : assignments) {
-        columns += ", " + Quoted(a.column);
+        columns += ", " + QuoteIdentifier(a.column);
         marks += ", ?";
     }
     auto insert = db.Query("insert into " + table + " (" + columns + ") values (" + marks + ")");
@@ -88,7 +85,7 @@ std::int64_t Insert(Connection& db, const std::string& table, const std::string&
 bool Update(Connection& db, const std::string& table, std::int64_t id, const std::string& name,
             const std::vector<Assignment>& assignments) {
     std::string sets = "name=?";
-    for (const Assignment& a : assignments) sets += ", " + Quoted(a.column) + "=?";
+    for (const Assignment& a : assignments) sets += ", " + QuoteIdentifier(a.column) + "=?";
     auto update = db.Query("update " + table + " set " + sets + " where id=?");
     update.bind(1, name);
     int index = 1;

@@ -8,6 +8,8 @@
 #include <exception>
 #include <vector>
 
+#include "store/sql_identifier.h"
+
 namespace gw::store {
 namespace {
 
@@ -125,15 +127,6 @@ bool IsTableConstraint(std::string_view word) {
     return false;
 }
 
-std::string QuotedName(std::string_view name) {
-    std::string quoted = "\"";
-    for (char c : name) {
-        quoted.push_back(c);
-        if (c == '"') quoted.push_back('"');
-    }
-    return quoted + '"';
-}
-
 std::vector<std::string> ColumnNames(SQLite::Database& db, std::string_view table) {
     std::vector<std::string> names;
     SQLite::Statement info(db, "select name from pragma_table_info(?) order by cid");
@@ -185,21 +178,21 @@ void CopyRowsAndRename(SQLite::Database& db, const std::string& table, const std
     }
     const auto counter = Sequence(db, table);
 
-    db.exec("alter table " + QuotedName(table) + " rename to " + QuotedName(old_name));
+    db.exec("alter table " + QuoteIdentifier(table) + " rename to " + QuoteIdentifier(old_name));
     db.exec(create_sql);
 
     const std::vector<std::string> old_columns = ColumnNames(db, old_name);
     const std::string key = RowidColumn(db, table);
     std::string columns = "rowid";
-    std::string values = Contains(old_columns, key) ? QuotedName(key) : std::string("rowid");
+    std::string values = Contains(old_columns, key) ? QuoteIdentifier(key) : std::string("rowid");
     for (const std::string& column : ColumnNames(db, table)) {
         if (SameWord(column, key) || !Contains(old_columns, column)) continue;
-        columns += ", " + QuotedName(column);
-        values += ", " + QuotedName(column);
+        columns += ", " + QuoteIdentifier(column);
+        values += ", " + QuoteIdentifier(column);
     }
-    db.exec("insert into " + QuotedName(table) + " (" + columns + ") select " + values + " from " +
-            QuotedName(old_name) + " order by rowid");
-    db.exec("drop table " + QuotedName(old_name));
+    db.exec("insert into " + QuoteIdentifier(table) + " (" + columns + ") select " + values + " from " +
+            QuoteIdentifier(old_name) + " order by rowid");
+    db.exec("drop table " + QuoteIdentifier(old_name));
     for (const std::string& sql : dependents) db.exec(sql);
 
     if (counter) {
