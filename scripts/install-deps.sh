@@ -10,7 +10,7 @@ packages=(
   libsimpleini-dev libicu-dev
   libopencc-dev libgraphicsmagick++1-dev
   libssl-dev zlib1g-dev
-  libcurl4-openssl-dev openssl
+  libcurl4-openssl-dev openssl nlohmann-json3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev microsocks tinyproxy-bin
   python3 python3-pyftpdlib

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "rules/json_string.h"
+#include "rules/json_text.h"
 
 namespace gwtool {
 
@@ -35,7 +35,8 @@ std::optional<std::string> ReadInput(const std::string& path);
 // Prints "gwtool: <text>" on standard error and returns the code.
 int Fail(int code, const std::string& text);
 
-using gw::rules::JsonString;
+using gw::rules::JsonText;
+using gw::rules::JsonValue;
 
 int RunMatch(const Args& args);
 int RunItem(const Args& args);

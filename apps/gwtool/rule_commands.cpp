@@ -45,12 +45,9 @@ int RunMatch(const Args& args) {
     std::cout << '[';
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (i) std::cout << ",\n ";
-        std::cout << '{';
-        for (std::size_t k = 0; k < entries[i].size(); ++k) {
-            if (k) std::cout << ',';
-            std::cout << JsonString(entries[i][k].name) << ':' << JsonString(entries[i][k].text);
-        }
-        std::cout << '}';
+        JsonValue entry = JsonValue::object();
+        for (const auto& field : entries[i]) gw::rules::AppendMember(entry, field.name, field.text);
+        std::cout << JsonText(entry);
     }
     std::cout << "]\n";
     return kOk;

@@ -3,11 +3,12 @@
 #include <string>
 
 #include "platform/codepage.h"
-#include "rules/json_string.h"
+#include "rules/json_text.h"
 #include "store/connection.h"
 
 namespace demo {
-using gw::rules::JsonString;
+using gw::rules::JsonText;
+using gw::rules::JsonValue;
 
 namespace {
 
@@ -127,18 +128,18 @@ std::string TargetSite::ListPage() {
 
 std::string TargetSite::Json() {
     std::lock_guard lock(mutex_);
+    // One article a line, so the file reads well in a browser as it is.
     std::string json = "[";
     for (std::size_t i = 0; i < received_.size(); ++i) {
         const ReceivedArticle& article = received_[i];
-        json += i ? ",\n{" : "\n{";
-        json += "\"time\":" + JsonString(article.time);
-        for (const char* name : {"title", "content", "files", "fromurl", "author"})
-            json += ",\"" + std::string(name) + "\":" + JsonString(article.Param(name));
-        json += ",\"params\":{";
-        for (std::size_t p = 0; p < article.params.size(); ++p) {
-            json += (p ? "," : "") + JsonString(article.params[p].first) + ":" + JsonString(article.params[p].second);
-        }
-        json += "},\"raw\":" + JsonString(article.raw) + "}";
+        JsonValue entry = JsonValue::object();
+        entry["time"] = article.time;
+        for (const char* name : {"title", "content", "files", "fromurl", "author"}) entry[name] = article.Param(name);
+        JsonValue params = JsonValue::object();
+        for (const auto& [name, value] : article.params) gw::rules::AppendMember(params, name, value);
+        entry["params"] = std::move(params);
+        entry["raw"] = article.raw;
+        json += (i ? ",\n" : "\n") + JsonText(entry);
     }
     return json + "\n]\n";
 }
