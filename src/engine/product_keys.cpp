@@ -3,6 +3,7 @@
 #include "engine/product.h"
 #include "store/ini_file.h"
 
+#include <cstdio>
 #include <exception>
 
 namespace gw::engine {
@@ -13,15 +14,22 @@ int WriteProductKeys(store::Connection& db, const std::filesystem::path& ini, st
     store::IniWriteString(ini, "product", "softname", program_name);
     const int ini_ver = store::IniReadInteger(ini, "product", "ver", 0);
     if (productver < ini_ver) {
-        try {
-            db.Execute("update base set productver=?", ini_ver);
-        } catch (const std::exception&) {
-            // The next start tries again; the INI keeps the larger number meanwhile.
-        }
+        // The next start tries again; the INI keeps the larger number meanwhile.
+        if (const std::string error = StoreProductVersion(db, ini_ver); !error.empty())
+            std::fprintf(stderr, "%s\n", error.c_str());
         return ini_ver;
     }
     store::IniWriteInteger(ini, "product", "ver", productver);
     return productver;
+}
+
+std::string StoreProductVersion(store::Connection& db, int productver) {
+    try {
+        db.Execute("update base set productver=?", productver);
+        return {};
+    } catch (const std::exception& failure) {
+        return std::string("警告：产品版本号未能写入数据库：") + failure.what();
+    }
 }
 
 }  // namespace gw::engine

@@ -1,6 +1,7 @@
 #include "engine/update_services.h"
 
 #include "engine/product.h"
+#include "engine/product_keys.h"
 #include "engine/wait_pumping.h"
 #include "platform/process_spawn.h"
 
@@ -24,8 +25,12 @@ bool RunUpdateCheck(StepContext& ctx, UpdateServices& services, int start_mode, 
     EngineHost& host = ctx.host;
     EngineState& state = ctx.state;
     const auto wait = [&host, &state](int milliseconds) { WaitPumping(host, state, milliseconds); };
+    const auto record = [&ctx, &host](int productver) {
+        if (const std::string error = StoreProductVersion(ctx.db, productver); !error.empty())
+            host.WriteLog(Pane::Info, error, Colour::red);
+    };
     const net::UpdateContext update{net::DownloadContext{ctx.settings, ctx.control, InfoLogWriter(host), wait},
-                                    LaunchOf(services), &ctx.db, services.product_version};
+                                    LaunchOf(services), record, services.product_version};
     return net::CheckForUpdate(update, start_mode, arguments);
 }
 

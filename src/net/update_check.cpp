@@ -154,13 +154,7 @@ bool CheckForUpdateUnguarded(const UpdateContext& ctx, int start_mode, const std
     const int ini_version = store::IniReadInteger(ini, "product", "ver", 0);
     if (ini_version > ctx.product_version) {
         ctx.product_version = ini_version;
-        if (ctx.db) {
-            try {
-                ctx.db->Execute("update base set productver=?", ini_version);
-            } catch (const std::exception&) {
-                // The number in memory is what counts now; the next start aligns the column.
-            }
-        }
+        if (ctx.product_version_raised) ctx.product_version_raised(ini_version);
     }
 
     if (store::CompareVersions(manifest.product_ver, std::to_string(ctx.product_version)) > 0)

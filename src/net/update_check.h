@@ -3,12 +3,12 @@
 // restarting this program through it. The two programs meet only on gwrs's command line and in
 // Gleanwright.ini.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "net/download.h"
 #include "net/log_line.h"
-#include "store/connection.h"
 
 namespace gw::net {
 
@@ -35,7 +35,9 @@ struct UpdaterLaunch {
 struct UpdateContext {
     DownloadContext download;  // settings, transfer control, the information pane
     UpdaterLaunch launch;
-    store::Connection* db = nullptr;  // for base.productver; may be null
+    // Called when the INI's larger product version number was taken, for the owner to record it
+    // (base.productver): this layer never writes the database. May be empty.
+    std::function<void(int)> product_version_raised;
     int& product_version;             // the product version number the program keeps
 };
 

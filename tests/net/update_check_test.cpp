@@ -199,7 +199,8 @@ protected:
                          [this](const std::string& text, LogColour colour) { log_.push_back({text, colour}); },
                          {}},
             .launch = {folder_.path(), kChannel, kOwnCommandLine},
-            .db = &*db_,
+            // Plays the engine's part: the net layer only reports the raised number.
+            .product_version_raised = [this](int version) { db_->Execute("update base set productver=?", version); },
             .product_version = product_version_};
         return gw::net::CheckForUpdate(ctx, start_mode, arguments);
     }
