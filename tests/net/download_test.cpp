@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "net/ftp_peer.h"
@@ -76,6 +78,7 @@ protected:
         auto& s = server.server();
         s.Get(R"(/file/.*)", [this](const httplib::Request& req, httplib::Response& res) {
             ++hits;
+            const std::lock_guard lock(seen_mutex);
             cookies_seen += req.get_header_value("Cookie") + "|";
             if (!served.disposition.empty()) res.set_header("Content-Disposition", served.disposition);
             res.set_content(served.body, served.type.c_str());
@@ -107,7 +110,9 @@ protected:
     DownloadContext ctx{flags.settings, flags.control, {}, {}};
     gw::store::TRDataCj rule;
     Served served;
-    int hits = 0;
+    // Written by the server's threads.
+    std::atomic<int> hits{0};
+    std::mutex seen_mutex;
     std::string cookies_seen;
     std::string log;
 };
