@@ -22,7 +22,6 @@ bool PostToInterface(StepContext& ctx, const std::string& address, const std::st
 std::string ReplyText(std::string_view body);
 
 // ASCII letters compared without case.
-bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 bool ContainsNoCase(std::string_view text, std::string_view sub);
 
 enum class DuplicateAnswer { fresh, duplicate, invalid };

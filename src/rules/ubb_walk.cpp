@@ -37,8 +37,6 @@ std::size_t FindNoCase(std::string_view text, std::string_view sub, std::size_t 
     return found == 0 ? npos : from + found - 1;
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) { return EqualsNoCase(text, 0, prefix); }
-
 // Where the start tags ("<tag" and a blank, "=" or ">") and end tags ("</tag>") of one name
 // stand. The end tag that closes a start tag is the first one behind it at which the count of
 // start tags minus end tags since the start tag has not grown: with the balance of every end
