@@ -65,7 +65,8 @@ protected:
             QApplication::sendEvent(field, &press);
         }
     }
-    std::int64_t Scalar(const std::string& sql, std::int64_t value = 1) {
+    template <typename T = std::int64_t>
+    std::int64_t Scalar(const std::string& sql, const T& value = T(1)) {
         auto query = db->Query(sql, value);
         EXPECT_TRUE(query.executeStep()) << sql;
         return query.getColumn(0).getInt64();

@@ -24,26 +24,15 @@
 #include "store/schema.h"
 #include "support/temp_folder.h"
 #include "ui/message_service.h"
+#include "editor_fixture.h"
 
 namespace gw::ui {
 namespace {
 
 using store::ItemKind;
 
-class ItemEditorFrameTest : public ::testing::Test {
+class ItemEditorFrameTest : public EditorFixture {
 protected:
-    void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(store::CreateDatabase(folder.path(), error)) << error;
-        db.emplace(folder.path());
-        SetMessageAnswerer([this](const MessageRequest& request) {
-            messages.push_back(request.text.toStdString());
-            captions.push_back(request.caption.toStdString());
-            return MessageAnswer{answer_yes, {}};
-        });
-    }
-    void TearDown() override { SetMessageAnswerer({}); }
-
     std::unique_ptr<ItemEditorFrame> Open(ItemKind kind) {
         auto frame = std::make_unique<ItemEditorFrame>(*db, kind);
         EXPECT_TRUE(frame->Load());
@@ -68,21 +57,10 @@ protected:
         }
         return "";
     }
-    static QAction* Action(ItemEditorFrame& frame, const QString& text) {
-        for (QAction* action : frame.findChildren<QAction*>())
-            if (action->text() == text) return action;
-        ADD_FAILURE() << "no action " << text.toStdString();
-        return nullptr;
-    }
     static void Click(ItemEditorFrame& frame, const char* name) {
         auto* button = frame.findChild<QPushButton*>(name);
         ASSERT_NE(button, nullptr) << name;
         button->click();
-    }
-    static QTreeWidgetItem* Node(ItemEditorFrame& frame, const QString& text) {
-        const auto found = Tree(frame)->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-        EXPECT_EQ(found.size(), 1) << text.toStdString();
-        return found.value(0, nullptr);
     }
     static QStringList Texts(const QTreeWidgetItem* parent) {
         QStringList texts;
@@ -93,10 +71,6 @@ protected:
         QStringList texts;
         for (int i = 0; i < tree->topLevelItemCount(); ++i) texts << tree->topLevelItem(i)->text(0);
         return texts;
-    }
-    static void Select(ItemEditorFrame& frame, QTreeWidgetItem* node) {
-        Tree(frame)->setCurrentItem(node);
-        node->setSelected(true);
     }
     // Renames the selected node in place, as typing a name and pressing Enter does.
     void Rename(ItemEditorFrame& frame, QTreeWidgetItem* node, const QString& typed) {
@@ -110,32 +84,6 @@ protected:
         QApplication::sendEvent(editor, &enter);
         QApplication::processEvents();  // the editor is closed by a queued call
     }
-    template <typename T>
-    std::int64_t Scalar(const std::string& sql, const T& value) {
-        auto query = db->Query(sql, value);
-        EXPECT_TRUE(query.executeStep()) << sql;
-        return query.getColumn(0).getInt64();
-    }
-    std::string Text(const std::string& sql, std::int64_t id) {
-        auto query = db->Query(sql, id);
-        EXPECT_TRUE(query.executeStep()) << sql;
-        return query.getColumn(0).getString();
-    }
-    std::int64_t Group(ItemKind kind, const std::string& name) {
-        db->Execute("insert into glist (g_name, g_type) values (?, ?)", name, store::InfoOf(kind).group_kind);
-        return db->LastInsertId();
-    }
-    std::int64_t Item(ItemKind kind, const std::string& name, std::int64_t group_id) {
-        db->Execute(std::string("insert into ") + store::InfoOf(kind).table + " (name, g_id) values (?, ?)", name,
-                    group_id);
-        return db->LastInsertId();
-    }
-
-    gwtest::TempFolder folder;
-    std::optional<store::Connection> db;
-    std::vector<std::string> messages;
-    std::vector<std::string> captions;
-    bool answer_yes = true;
 };
 
 TEST_F(ItemEditorFrameTest, ANewDatabaseAsksForAGroupFirstAndNamesGroupsInTurn) {
