@@ -12,42 +12,21 @@
 #include <filesystem>
 #include <string>
 
-#include "support/child_process.h"
+#include "support/demo_folder.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 
 namespace {
 
+using gwtest::DbText;
 using gwtest::RunProgram;
 
-std::string Get(const std::filesystem::path& database, const std::string& sql) {
-    SQLite::Database db(database.string(), SQLite::OPEN_READWRITE);
-    return db.execAndGet(sql).getString();
-}
-
-class KilledAt : public ::testing::TestWithParam<const char*> {
+class KilledAt : public ::testing::TestWithParam<const char*>, protected gwtest::DemoFolder {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(site.WaitForOutput("/\n")) << site.output();
-        const std::size_t start = site.output().find("http://127.0.0.1:");
-        ASSERT_NE(start, std::string::npos);
-        base = site.output().substr(start, site.output().find('\n', start) - start);
-        ASSERT_EQ(RunProgram("demo-site", {"prepare", "--folder", demo.string(), "--base", base}).exit_code, 0);
+        ASSERT_NO_FATAL_FAILURE(Prepare());
     }
-    int Posts() {
-        httplib::Client target("127.0.0.1", std::stoi(base.substr(17)));
-        const auto answer = target.Get("/target/received.json");
-        const std::string json = answer ? answer->body : std::string();
-        int n = 0;
-        for (std::size_t at = json.find("\"time\":"); at != std::string::npos; at = json.find("\"time\":", at + 1)) ++n;
-        return n;
-    }
-    std::filesystem::path Db() const { return demo / "gw.db"; }
 
-    gwtest::TempFolder folder;
-    std::filesystem::path demo = folder.path() / "demo";
-    gwtest::ChildProcess site{"demo-site", {"--port", "0"}};
-    std::string base;
 };
 
 TEST_P(KilledAt, TheNextStartRepairsOrGoesOnAndNothingIsPublishedTwice) {
@@ -64,7 +43,9 @@ TEST_P(KilledAt, TheNextStartRepairsOrGoesOnAndNothingIsPublishedTwice) {
     ASSERT_TRUE(victim.WaitForOutput("test pause: " + point, std::chrono::seconds(60))) << victim.output();
     EXPECT_EQ(victim.Wait(std::chrono::milliseconds(0)), 128 + SIGKILL);
     const int posts_before = Posts();
-    if (point == "outcome-write") EXPECT_EQ(posts_before, 1) << "killed after the first post";
+    if (point == "outcome-write") {
+        EXPECT_EQ(posts_before, 1) << "killed after the first post";
+    }
     if (point == "backup-copy") {
         EXPECT_FALSE(std::filesystem::exists(demo / "gwdb.bak")) << "half a copy never has the backup's name";
     }
@@ -74,20 +55,20 @@ TEST_P(KilledAt, TheNextStartRepairsOrGoesOnAndNothingIsPublishedTwice) {
     ASSERT_EQ(next.exit_code, 0) << next.out << next.err;
     const auto after = RunProgram("gleanwrightd", {"--folder", demo.string(), "--once"});
     ASSERT_EQ(after.exit_code, 0) << after.out << after.err;
-    EXPECT_EQ(Get(Db(), "pragma integrity_check"), "ok");
-    EXPECT_EQ(Get(Db(), "select softver from base"), "2.6");
+    EXPECT_EQ(DbText(Db(), "pragma integrity_check"), "ok");
+    EXPECT_EQ(DbText(Db(), "select softver from base"), "2.6");
     EXPECT_FALSE(std::filesystem::exists(demo / "gwdb.bak"));
     for (const auto& entry : std::filesystem::directory_iterator(demo))
         EXPECT_EQ(entry.path().filename().string().find("gwdb.bak."), std::string::npos) << entry.path();
     // Every article of both list pages is there once, and on the target once.
-    EXPECT_EQ(Get(Db(), "select count(*) from list"), "6") << next.out << after.out;
-    EXPECT_EQ(Get(Db(), "select count(distinct link) from list"), "6");
-    EXPECT_EQ(Get(Db(), "select count(*) from list where actionflag=1 and postflag=1"), "6") << next.out;
+    EXPECT_EQ(DbText(Db(), "select count(*) from list"), "6") << next.out << after.out;
+    EXPECT_EQ(DbText(Db(), "select count(distinct link) from list"), "6");
+    EXPECT_EQ(DbText(Db(), "select count(*) from list where actionflag=1 and postflag=1"), "6") << next.out;
     EXPECT_EQ(Posts(), 6) << next.out << after.out;
     if (point == "outcome-write") {
         EXPECT_NE(next.out.find("提示：该文章上次发布后未能记录结果，由重复检查确定是否已发布"), std::string::npos)
             << next.out;
-        EXPECT_EQ(Get(Db(), "select count(*) from list where errflag=1"), "1");
+        EXPECT_EQ(DbText(Db(), "select count(*) from list where errflag=1"), "1");
     }
 }
 

@@ -12,13 +12,14 @@
 #include <filesystem>
 #include <string>
 
-#include "support/child_process.h"
+#include "support/demo_folder.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 
 namespace {
 
 using gwtest::ProgramResult;
+using gwtest::DbText;
 using gwtest::RunProgram;
 
 constexpr const char* kUnshare = "/usr/bin/unshare";
@@ -41,42 +42,20 @@ ProgramResult RunWithFault(const std::filesystem::path& demo, const std::string&
     return RunProgram(kUnshare, all);
 }
 
-std::string Get(const std::filesystem::path& database, const std::string& sql) {
-    SQLite::Database db(database.string(), SQLite::OPEN_READWRITE);
-    return db.execAndGet(sql).getString();
-}
-
 void Exec(const std::filesystem::path& database, const std::string& sql) {
     SQLite::Database db(database.string(), SQLite::OPEN_READWRITE);
     db.exec(sql);
 }
 
-class MachineFaults : public ::testing::Test {
+class MachineFaults : public ::testing::Test, protected gwtest::DemoFolder {
 protected:
     void SetUp() override {
         namespaces = NamespacesWork();
-        ASSERT_TRUE(site.WaitForOutput("/\n")) << site.output();
-        const std::size_t start = site.output().find("http://127.0.0.1:");
-        ASSERT_NE(start, std::string::npos);
-        base = site.output().substr(start, site.output().find('\n', start) - start);
-        ASSERT_EQ(RunProgram("demo-site", {"prepare", "--folder", demo.string(), "--base", base}).exit_code, 0);
+        ASSERT_NO_FATAL_FAILURE(Prepare());
     }
-    int Posts() {
-        httplib::Client target("127.0.0.1", std::stoi(base.substr(17)));
-        const auto answer = target.Get("/target/received.json");
-        const std::string json = answer ? answer->body : std::string();
-        int n = 0;
-        for (std::size_t at = json.find("\"time\":"); at != std::string::npos; at = json.find("\"time\":", at + 1)) ++n;
-        return n;
-    }
-    std::filesystem::path Db() const { return demo / "gw.db"; }
     void DownloadFolderFault(const std::string& setup);
     void ProgramFolderFault(const std::string& setup, const std::string& after, const std::string& said);
 
-    gwtest::TempFolder folder;
-    std::filesystem::path demo = folder.path() / "demo";
-    gwtest::ChildProcess site{"demo-site", {"--port", "0"}};
-    std::string base;
     bool namespaces = false;
 };
 
@@ -88,22 +67,22 @@ void MachineFaults::DownloadFolderFault(const std::string& setup) {
     // The download's failure in the work log. The system's reason ("Read-only file system", "No
     // space left on device") is added by the download routine where it names its causes.
     EXPECT_NE(run.out.find("状态：文件下载失败"), std::string::npos) << run.out;
-    EXPECT_EQ(Get(Db(), "pragma integrity_check"), "ok");
+    EXPECT_EQ(DbText(Db(), "pragma integrity_check"), "ok");
     // Every article that was published had its pictures; the others failed with errflag 7 and
     // are not counted as published.
-    const int published = std::stoi(Get(Db(), "select count(*) from list where postflag=1"));
+    const int published = std::stoi(DbText(Db(), "select count(*) from list where postflag=1"));
     EXPECT_EQ(Posts(), published) << run.out;
-    EXPECT_EQ(Get(Db(), "select count(*) from list where actionflag=1 and errflag=0"), std::to_string(published));
-    EXPECT_NE(Get(Db(), "select count(*) from list where actionflag=1 and errflag=7"), "0");
-    EXPECT_EQ(Get(Db(), "select count(*) from list where actionflag=0 and errflag<>0"), "0");
+    EXPECT_EQ(DbText(Db(), "select count(*) from list where actionflag=1 and errflag=0"), std::to_string(published));
+    EXPECT_NE(DbText(Db(), "select count(*) from list where actionflag=1 and errflag=7"), "0");
+    EXPECT_EQ(DbText(Db(), "select count(*) from list where actionflag=0 and errflag<>0"), "0");
 
     // The fault is gone: the failed articles, taken again, are published with their pictures.
     Exec(Db(), "update list set actionflag=0, errflag=0 where postflag=0");
     const ProgramResult next = RunProgram("gleanwrightd", {"--folder", demo.string(), "--once"});
     EXPECT_EQ(next.exit_code, 0) << next.out;
-    EXPECT_EQ(Get(Db(), "select count(*) from list where postflag=0"), "0") << next.out;
-    EXPECT_EQ(Posts(), std::stoi(Get(Db(), "select count(*) from list where postflag=1")));
-    EXPECT_EQ(Get(Db(), "pragma integrity_check"), "ok");
+    EXPECT_EQ(DbText(Db(), "select count(*) from list where postflag=0"), "0") << next.out;
+    EXPECT_EQ(Posts(), std::stoi(DbText(Db(), "select count(*) from list where postflag=1")));
+    EXPECT_EQ(DbText(Db(), "pragma integrity_check"), "ok");
 }
 
 TEST_F(MachineFaults, AReadOnlyDownloadFolder) {
@@ -124,14 +103,14 @@ void MachineFaults::ProgramFolderFault(const std::string& setup, const std::stri
     EXPECT_EQ(run.exit_code, 2) << run.out << run.err;
     EXPECT_NE((run.out + run.err).find(said), std::string::npos) << run.out << run.err;
     EXPECT_EQ(Posts(), 0);
-    EXPECT_EQ(Get(Db(), "pragma integrity_check"), "ok");
-    EXPECT_EQ(Get(Db(), "select count(*) from list"), "0");
+    EXPECT_EQ(DbText(Db(), "pragma integrity_check"), "ok");
+    EXPECT_EQ(DbText(Db(), "select count(*) from list"), "0");
     EXPECT_EQ(gwtest::ReadFile(demo / "Gleanwright.ini"), ini_before);
 
     const ProgramResult next = RunProgram("gleanwrightd", {"--folder", demo.string(), "--once"});
     EXPECT_EQ(next.exit_code, 0) << next.out;
-    EXPECT_NE(Get(Db(), "select count(*) from list where postflag=1"), "0") << next.out;
-    EXPECT_EQ(Posts(), std::stoi(Get(Db(), "select count(*) from list where postflag=1")));
+    EXPECT_NE(DbText(Db(), "select count(*) from list where postflag=1"), "0") << next.out;
+    EXPECT_EQ(Posts(), std::stoi(DbText(Db(), "select count(*) from list where postflag=1")));
 }
 
 TEST_F(MachineFaults, AReadOnlyProgramFolder) {
@@ -163,18 +142,18 @@ TEST_F(MachineFaults, ADatabaseLockedByAnotherClient) {
     EXPECT_NE(run.out.find("错误：数据库gw.db无法写入，暂停工作60秒后重试（原因：database is locked）"), std::string::npos)
         << run.out;
     EXPECT_EQ(Posts(), 0);
-    EXPECT_EQ(Get(Db(), "pragma integrity_check"), "ok");
+    EXPECT_EQ(DbText(Db(), "pragma integrity_check"), "ok");
 
     const ProgramResult next = RunProgram("gleanwrightd", {"--folder", demo.string(), "--once"});
     EXPECT_EQ(next.exit_code, 0) << next.out;
-    EXPECT_NE(Get(Db(), "select count(*) from list where postflag=1"), "0") << next.out;
-    EXPECT_EQ(Posts(), std::stoi(Get(Db(), "select count(*) from list where postflag=1")));
+    EXPECT_NE(DbText(Db(), "select count(*) from list where postflag=1"), "0") << next.out;
+    EXPECT_EQ(Posts(), std::stoi(DbText(Db(), "select count(*) from list where postflag=1")));
 }
 
 // The target is down for a while: its articles go back to the queue instead of failing for
 // good, and once the target is back (and their time has come) they are published, once each.
 TEST_F(MachineFaults, ATargetThatIsDownForAWhile) {
-    const std::string post = Get(Db(), "select URLpost from rule_post");
+    const std::string post = DbText(Db(), "select URLpost from rule_post");
     Exec(Db(), "update rule_post set URLpost='http://127.0.0.1:1/target/api.php?action=post'");
     const ProgramResult run = RunProgram("gleanwrightd", {"--folder", demo.string(), "--once"});
     EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
@@ -182,7 +161,7 @@ TEST_F(MachineFaults, ATargetThatIsDownForAWhile) {
                            "to be tried again: 4"),
               std::string::npos)
         << run.out;
-    EXPECT_EQ(Get(Db(), "select count(*) from list where actionflag=0 and errflag=9 and tries=1 and retrytime>''"), "4");
+    EXPECT_EQ(DbText(Db(), "select count(*) from list where actionflag=0 and errflag=9 and tries=1 and retrytime>''"), "4");
 
     // Back up, and the ten minutes are over.
     SQLite::Database db(Db().string(), SQLite::OPEN_READWRITE);
@@ -192,9 +171,9 @@ TEST_F(MachineFaults, ATargetThatIsDownForAWhile) {
     db.exec("update list set retrytime=''");
     const ProgramResult next = RunProgram("gleanwrightd", {"--folder", demo.string(), "--once"});
     EXPECT_EQ(next.exit_code, 0) << next.out;
-    EXPECT_EQ(Get(Db(), "select count(*) from list where postflag=1 and actionflag=1 and errflag=0 and tries=1"), "4")
+    EXPECT_EQ(DbText(Db(), "select count(*) from list where postflag=1 and actionflag=1 and errflag=0 and tries=1"), "4")
         << next.out;
-    EXPECT_EQ(Posts(), std::stoi(Get(Db(), "select count(*) from list where postflag=1")));
+    EXPECT_EQ(Posts(), std::stoi(DbText(Db(), "select count(*) from list where postflag=1")));
 }
 
 }  // namespace
