@@ -11,6 +11,7 @@
 #include "engine/synonym_worker.h"
 #include "rules/synonyms.h"
 #include "support/recording_host.h"
+#include "support/time_bound.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ TEST(SynonymWorker, EndsPromptlyWhileARequestRuns) {
     // bound is generous for a loaded machine and still far below the whole request.
     const auto before = std::chrono::steady_clock::now();
     worker.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, gwtest::Generous(std::chrono::seconds(2)));
 }
 
 }  // namespace

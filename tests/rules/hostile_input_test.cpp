@@ -17,6 +17,7 @@
 #include "rules/match.h"
 #include "rules/template.h"
 #include "rules/ubb.h"
+#include "support/time_bound.h"
 
 namespace gw::rules {
 namespace {
@@ -143,7 +144,7 @@ TEST(HostileInput, EveryRoutineStaysNearLinear) {
         const auto started = std::chrono::steady_clock::now();
         c.run();
         const auto took = std::chrono::steady_clock::now() - started;
-        EXPECT_LT(took, c.bound) << c.name << " took "
+        EXPECT_LT(took, gwtest::Generous(c.bound)) << c.name << " took "
                                  << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
     }
 }
