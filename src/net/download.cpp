@@ -7,6 +7,7 @@
 
 #include "net/http_client.h"
 #include "net/proxy.h"
+#include "net/transfer_limits.h"
 #include "rules/address.h"
 #include "rules/text.h"
 #include "rules/url_encoding.h"
@@ -32,18 +33,6 @@ bool Because(const DownloadContext& ctx, const std::string& cause) {
 void RemoveQuietly(const fs::path& path) {
     std::error_code ec;
     fs::remove(path, ec);
-}
-
-// A file is held to its own limits: its size on disk and the time of the whole exchange.
-void ApplyFileLimits(HttpRequest& request, const store::LimitSettings& limits, long long already) {
-    request.max_body_bytes = std::max<std::int64_t>(1, limits.file_bytes - already);
-    request.body_limit_key = "file_bytes";
-    request.total_seconds = limits.file_seconds;
-    request.total_limit_key = "file_seconds";
-    request.slow_bytes_per_second = limits.slow_bytes_per_second;
-    request.slow_seconds = limits.slow_seconds;
-    request.ca_file = limits.ca_file;
-    request.insecure_hosts = limits.insecure_hosts;
 }
 
 constexpr const char* kUnusableName = "服务器给出的文件名不能用作本地文件名";
@@ -252,7 +241,7 @@ bool FtpDownload(const DownloadContext& ctx, const std::string& address, const f
     request.ftp_active = !sessions->Passive(server);
     request.ftp_resume_from = resume_from;
     request.timeout_seconds = ctx.settings.readtimeout;
-    ApplyFileLimits(request, ctx.settings.limits, resume_from);
+    ApplyTransferLimits(request, ctx.settings.limits, TransferKind::file, resume_from);
     ConfigureProxy(request.proxy, ctx.settings, true);
     request.body_sink = [&file](std::string_view bytes) {
         return std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
@@ -299,7 +288,7 @@ int HttpDownload(const DownloadContext& ctx, std::string& address, const std::st
     // The bytes are the file: a gzipped answer would be stored gzipped.
     request.accept_gzip = false;
     if (options.post) request.body = options.post_data;
-    ApplyFileLimits(request, ctx.settings.limits, 0);
+    ApplyTransferLimits(request, ctx.settings.limits, TransferKind::file);
     ConfigureProxy(request.proxy, ctx.settings, true);
     request.stop_at_ftp = true;
 

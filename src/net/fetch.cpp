@@ -7,6 +7,7 @@
 #include "net/page_text.h"
 #include "net/proxy.h"
 #include "net/response_body.h"
+#include "net/transfer_limits.h"
 #include "platform/codepage.h"
 #include "rules/address.h"
 #include "rules/text.h"
@@ -75,15 +76,7 @@ Prepared Prepare(const NetContext& net, const std::string& address, const std::s
     r.no_cache = !switches.cachecontrol;
     r.accept_gzip = switches.Compresspage;
     r.timeout_seconds = net.settings.readtimeout;
-    const store::LimitSettings& limits = net.settings.limits;
-    r.max_body_bytes = limits.page_bytes;
-    r.body_limit_key = "page_bytes";
-    r.total_seconds = limits.page_seconds;
-    r.total_limit_key = "page_seconds";
-    r.slow_bytes_per_second = limits.slow_bytes_per_second;
-    r.slow_seconds = limits.slow_seconds;
-    r.ca_file = limits.ca_file;
-    r.insecure_hosts = limits.insecure_hosts;
+    ApplyTransferLimits(r, net.settings.limits, TransferKind::page);
     return p;
 }
 
