@@ -106,7 +106,7 @@ void BM_List_MatchRule(benchmark::State& state) {
     const std::string& page = List();
     std::size_t entries = 0;
     for (auto _ : state) {
-        Tregpara result = MatchRule(kListRule, page, true);
+        CaptureMatches result = MatchRule(kListRule, page, true);
         entries = result.size();
         benchmark::DoNotOptimize(result);
     }

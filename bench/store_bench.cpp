@@ -60,7 +60,7 @@ BigList& List() {
 
 // chkmode (0 link, 1 title, 2 both) and selfchk; every other probe is a new entry.
 void BM_ListDuplicateCheck(benchmark::State& state) {
-    store::TRDataPlan plan;
+    store::PlanRecord plan;
     plan.id = 7;
     plan.chkmode = static_cast<int>(state.range(0));
     plan.selfchk = state.range(1) != 0;

@@ -109,9 +109,9 @@ int main(int argc, char** argv) {
     }
 
     gw::engine::EngineState state;
-    std::optional<gw::ui::TFrm_work> work;
+    std::optional<gw::ui::WorkWindow> work;
     {
-        gw::ui::TFrm_start start;
+        gw::ui::StartWindow start;
         start.ShowNow();
         gw::engine::StartResult checks;
         if (!gw::engine::RunStartChecks(*folder, start, state, checks)) return kStartFailed;

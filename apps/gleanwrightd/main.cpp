@@ -192,8 +192,8 @@ int Run(const std::filesystem::path& folder, const Options& options) {
     }
     const auto ini = gw::store::IniPath(folder);
     if (!step.empty()) {
-        gw::engine::Tsynthread synonym_worker;
-        gw::net::TFtpthread ftp_worker;
+        gw::engine::SynonymWorker synonym_worker;
+        gw::net::FtpUploadWorker ftp_worker;
         gw::engine::StepContext ctx(host, state, *db, settings);
         ctx.synonym_worker = &synonym_worker;
         ctx.ftp_worker = &ftp_worker;
@@ -218,8 +218,8 @@ int Run(const std::filesystem::path& folder, const Options& options) {
         Colour::black);
     bool store_fault = false;
     {
-        Tsynthread synonym_worker;
-        gw::net::TFtpthread ftp_worker;
+        SynonymWorker synonym_worker;
+        gw::net::FtpUploadWorker ftp_worker;
         StepContext ctx(host, state, *db, settings);
         ctx.synonym_worker = &synonym_worker;
         ctx.ftp_worker = &ftp_worker;

@@ -30,14 +30,14 @@ std::filesystem::path ProgramFolder(StepContext& ctx) {
 
 using Outcome = UnwrittenOutcome;
 
-bool HasDuplicateCheck(const store::TRDataPost& post) {
+bool HasDuplicateCheck(const store::PublishRule& post) {
     const std::string check = rules::TrimBlanks(post.URLchk);
     return !check.empty() && rules::AsciiLower(check) != "http://";
 }
 
 // A failure of the target site that may pass (no answer, a 5xx) sends the article back to the
 // queue while attempts are left; an answer the site gave stays final.
-void ApplyRetryPolicy(StepContext& ctx, const store::TRDataFile& article, Outcome& outcome) {
+void ApplyRetryPolicy(StepContext& ctx, const store::ArticleJob& article, Outcome& outcome) {
     const bool passing = outcome.errflag == 4 || outcome.errflag == 9 || outcome.errflag == 10;
     if (!passing || !ctx.target_unreachable) return;
     if (ctx.post_may_have_landed && !HasDuplicateCheck(article.post)) {
@@ -62,15 +62,15 @@ void ApplyRetryPolicy(StepContext& ctx, const store::TRDataFile& article, Outcom
 }
 
 // The upload of the article's files, through the front end's worker or one of its own.
-bool UploadFiles(StepContext& ctx, const store::TRDataFile& article, const store::TRDataPlan& plan) {
+bool UploadFiles(StepContext& ctx, const store::ArticleJob& article, const store::PlanRecord& plan) {
     EngineHost& host = ctx.host;
     const net::LogWriter log = [&host](const std::string& text, net::LogColour colour) {
         static constexpr Colour kColours[] = {Colour::black, Colour::red, Colour::blue, Colour::green};
         host.WriteLog(Pane::Info, text, kColours[static_cast<int>(colour)]);
     };
     const bool wanted = article.cj.down && article.post.FTP && !rules::TrimBlanks(article.file_list).empty();
-    std::optional<net::TFtpthread> own_worker;
-    net::TFtpthread* worker = ctx.ftp_worker;
+    std::optional<net::FtpUploadWorker> own_worker;
+    net::FtpUploadWorker* worker = ctx.ftp_worker;
     if (!worker && wanted) worker = &own_worker.emplace();
     if (!worker) return true;  // nothing to upload
     const net::FtpUploadContext upload{ctx.settings, ctx.control, log, *worker, {}};
@@ -79,7 +79,7 @@ bool UploadFiles(StepContext& ctx, const store::TRDataFile& article, const store
 
 
 // The stages after the title; an outcome is recorded only when a stage really decided it.
-StageResult RunStages(StepContext& ctx, store::TRDataFile& article, const store::TRDataPlan& plan, Outcome& outcome) {
+StageResult RunStages(StepContext& ctx, store::ArticleJob& article, const store::PlanRecord& plan, Outcome& outcome) {
     const auto stopped = [&ctx] { return ctx.state.StopFlag.load(); };
     StageResult result = CollectArticlePages(ctx, article);
     if (result == StageResult::failed) outcome.errflag = 2;
@@ -149,7 +149,7 @@ StageResult RunStages(StepContext& ctx, store::TRDataFile& article, const store:
 bool ProcessArticle(StepContext& ctx, const std::string& article_id) {
     EngineHost& host = ctx.host;
     EngineState& state = ctx.state;
-    store::TRDataFile article;
+    store::ArticleJob article;
     try {
         if (state.StopFlag) return false;
         if (!WritePendingOutcome(ctx)) return false;
@@ -169,7 +169,7 @@ bool ProcessArticle(StepContext& ctx, const std::string& article_id) {
             id = rows.front().id;
         }
         host.ClearPanes("");
-        store::TRDataPlan plan;
+        store::PlanRecord plan;
         article = store::LoadArticle(ctx.db, id, ctx.settings, plan);
         if (plan.found) state.ArticleInterval = plan.plandelay;
         if (!article.loaded) {

@@ -15,6 +15,6 @@ namespace gw::engine {
 bool ProcessArticle(StepContext& ctx, const std::string& article_id);
 
 // The article's pages through the levels of the collection rule: passed, failed or stopped.
-StageResult CollectArticlePages(StepContext& ctx, store::TRDataFile& article);
+StageResult CollectArticlePages(StepContext& ctx, store::ArticleJob& article);
 
 }  // namespace gw::engine

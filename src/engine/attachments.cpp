@@ -58,8 +58,8 @@ std::string ExtensionAlternatives(const std::string& filetype) {
 
 struct Stage {
     StepContext& ctx;
-    store::TRDataFile& article;
-    const store::TRDataPlan& plan;
+    store::ArticleJob& article;
+    const store::PlanRecord& plan;
     std::string name_time{};
     std::filesystem::path folder{};
     std::string display_base{};
@@ -77,22 +77,22 @@ struct Stage {
     std::string NewName() const {
         return plan.prename + std::to_string(article.id) + name_time + std::to_string(saved.size() + 1);
     }
-    std::string Referrer(const store::TRParaItem& item) const {
+    std::string Referrer(const store::DataItem& item) const {
         const auto level = std::size_t(std::max(item.page_level, 0));
         if (level < article.page_urls.size() && !article.page_urls[level].empty()) return article.page_urls[level];
         return article.link;
     }
 
     void Watermark(const std::string& name);
-    bool Fetch(const store::TRParaItem& item, const std::string& address, std::string name, int mode);
-    bool FilesByExtension(const store::TRParaItem& item);
-    bool FilesByDynamicAddress(const store::TRParaItem& item);
-    bool FilesByItemAddress(const store::TRParaItem& item);
-    bool FilesFound(const store::TRParaItem& item, const std::string& address_pattern, bool with_extension);
+    bool Fetch(const store::DataItem& item, const std::string& address, std::string name, int mode);
+    bool FilesByExtension(const store::DataItem& item);
+    bool FilesByDynamicAddress(const store::DataItem& item);
+    bool FilesByItemAddress(const store::DataItem& item);
+    bool FilesFound(const store::DataItem& item, const std::string& address_pattern, bool with_extension);
 };
 
 void Stage::Watermark(const std::string& name) {
-    const store::TRDataKey& key = article.key;
+    const store::IntermediateRule& key = article.key;
     if (!key.imgmark) return;
     const std::string ext = rules::AsciiLower(net::ExtFromUrl(name));
     static const char* const kPictures[] = {".jpg", ".jpeg", ".gif", ".bmp", ".png"};
@@ -130,7 +130,7 @@ void Stage::Watermark(const std::string& name) {
 }
 
 // False only when the stage must fail: a failed file without forcepost, or a stop.
-bool Stage::Fetch(const store::TRParaItem& item, const std::string& address, std::string name, int mode) {
+bool Stage::Fetch(const store::DataItem& item, const std::string& address, std::string name, int mode) {
     const auto log = [this](const std::string& text, net::LogColour colour) {
         static const Colour kColours[] = {Colour::black, Colour::red, Colour::blue, Colour::green};
         Log(text, kColours[int(colour)]);
@@ -169,7 +169,7 @@ bool Stage::Fetch(const store::TRParaItem& item, const std::string& address, std
 }
 
 // Addresses in the attributes of filedownsign that match address_pattern (group 1).
-bool Stage::FilesFound(const store::TRParaItem& item, const std::string& address_pattern, bool with_extension) {
+bool Stage::FilesFound(const store::DataItem& item, const std::string& address_pattern, bool with_extension) {
     const std::string pattern = "(?i)(?:" + article.cj.filedownsign + ")\\s*=\\s*['\"]?" + address_pattern;
     rules::MatchHooks hooks;
     hooks.warn = [this](const std::string& text) { Log(text, Colour::purple); };
@@ -190,13 +190,13 @@ bool Stage::FilesFound(const store::TRParaItem& item, const std::string& address
     return true;
 }
 
-bool Stage::FilesByExtension(const store::TRParaItem& item) {
+bool Stage::FilesByExtension(const store::DataItem& item) {
     const std::string extensions = ExtensionAlternatives(article.cj.filetype);
     if (extensions.empty() || rules::TrimBlanks(article.cj.filedownsign).empty()) return true;
     return FilesFound(item, "([^'\">]*\\.(?:" + extensions + "))(?=['\"\\s>]|/>)", true);
 }
 
-bool Stage::FilesByDynamicAddress(const store::TRParaItem& item) {
+bool Stage::FilesByDynamicAddress(const store::DataItem& item) {
     if (rules::TrimBlanks(article.cj.filedownsign).empty()) return true;
     for (const std::string& line : NonBlankLines(article.cj.filedownurl)) {
         const std::string literal = rules::EscapePatternText(line);
@@ -205,7 +205,7 @@ bool Stage::FilesByDynamicAddress(const store::TRParaItem& item) {
     return true;
 }
 
-bool Stage::FilesByItemAddress(const store::TRParaItem& item) {
+bool Stage::FilesByItemAddress(const store::DataItem& item) {
     const std::string extensions = ExtensionAlternatives(article.cj.filetype);
     const std::vector<std::string> dynamic = NonBlankLines(article.cj.filedownurl);
     const bool has_ext = !item.extension.empty();
@@ -261,7 +261,7 @@ std::string DatedFolder(int mode, const rules::LocalTime& when, char separator) 
     }
 }
 
-bool DownloadAttachments(StepContext& ctx, store::TRDataFile& article, const store::TRDataPlan& plan,
+bool DownloadAttachments(StepContext& ctx, store::ArticleJob& article, const store::PlanRecord& plan,
                          const std::filesystem::path& base_folder, const rules::LocalTime& now) {
     Stage stage{ctx, article, plan};
     stage.name_time = NameTime(article.posttime);
@@ -294,7 +294,7 @@ bool DownloadAttachments(StepContext& ctx, store::TRDataFile& article, const sto
         }
     };
 
-    for (store::TRParaItem& item : article.items) {
+    for (store::DataItem& item : article.items) {
         const std::size_t failed_before = stage.failed.size();
         if (item.has_files) {
             if (!stage.FilesByExtension(item) || !stage.FilesByDynamicAddress(item)) {
@@ -326,7 +326,7 @@ bool DownloadAttachments(StepContext& ctx, store::TRDataFile& article, const sto
     return true;
 }
 
-void DeleteDownloadedFiles(const store::TRDataFile& article) {
+void DeleteDownloadedFiles(const store::ArticleJob& article) {
     if (!article.cj.down || article.local_folder.empty() || article.file_list.empty()) return;
     std::error_code ec;
     const std::filesystem::path folder(article.local_folder);
@@ -339,7 +339,7 @@ void DeleteDownloadedFiles(const store::TRDataFile& article) {
     DeleteUnfinishedDownloads(article);
 }
 
-void DeleteUnfinishedDownloads(const store::TRDataFile& article) {
+void DeleteUnfinishedDownloads(const store::ArticleJob& article) {
     if (article.local_folder.empty()) return;
     std::error_code ec;
     for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(article.local_folder), ec))

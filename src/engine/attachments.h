@@ -18,14 +18,14 @@ std::string DatedFolder(int mode, const rules::LocalTime& when, char separator);
 // Files go to the plan's filepath (base_folder/upload when empty) plus the dated folder of ymdir.
 // True when every needed file was saved, or the plan's forcepost let a failed one go. Fills the
 // article's local_folder, remote_folder and file_list and sets its posttime to now.
-bool DownloadAttachments(StepContext& ctx, store::TRDataFile& article, const store::TRDataPlan& plan,
+bool DownloadAttachments(StepContext& ctx, store::ArticleJob& article, const store::PlanRecord& plan,
                          const std::filesystem::path& base_folder,
                          const rules::LocalTime& now = rules::CurrentLocalTime());
 
 // Deletes the files of the article's file list from its local folder, and the unfinished
 // downloads there; a name that is not one plain component of the folder is left alone.
-void DeleteDownloadedFiles(const store::TRDataFile& article);
+void DeleteDownloadedFiles(const store::ArticleJob& article);
 // Deletes the unfinished downloads ("*._tmp") of the article's local folder, nothing else.
-void DeleteUnfinishedDownloads(const store::TRDataFile& article);
+void DeleteUnfinishedDownloads(const store::ArticleJob& article);
 
 }  // namespace gw::engine

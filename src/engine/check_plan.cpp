@@ -11,13 +11,13 @@ namespace {
 
 // The first reason the plan cannot run, or empty.
 std::string FirstProblem(store::Connection& db, const store::Settings& settings, store::RecordId plan_id) {
-    store::TRDataPlan plan = store::LoadPlan(db, plan_id);
+    store::PlanRecord plan = store::LoadPlan(db, plan_id);
     if (store::ValidatePlan(plan) != 0) return plan.message;
-    store::TRDataCj cj = store::LoadCollectRule(db, plan.rulecj, settings);
+    store::CollectionRule cj = store::LoadCollectRule(db, plan.rulecj, settings);
     if (store::ValidateCollectRule(cj, plan.name) != 0) return cj.message;
-    store::TRDataKey key = store::LoadKeyRule(db, plan.rulemg);
+    store::IntermediateRule key = store::LoadKeyRule(db, plan.rulemg);
     if (store::ValidateKeyRule(key, plan.name) != 0) return key.message;
-    store::TRDataPost post = store::LoadPostRule(db, plan.rulepost);
+    store::PublishRule post = store::LoadPostRule(db, plan.rulepost);
     if (store::ValidatePostRule(post, plan.name) != 0) return post.message;
     return {};
 }

@@ -30,13 +30,13 @@ void Show(EngineHost& host, const std::string& header, const std::string& value)
     BlankLine(host, Pane::codeview_fx);
 }
 
-const std::string& PageText(const store::TRDataFile& article, const store::TRParaItem& item) {
+const std::string& PageText(const store::ArticleJob& article, const store::DataItem& item) {
     static const std::string none;
     if (item.page_level <= 0 || static_cast<std::size_t>(item.page_level) >= article.page_texts.size()) return none;
     return article.page_texts[item.page_level];
 }
 
-std::string PageUrl(const store::TRDataFile& article, const store::TRParaItem& item) {
+std::string PageUrl(const store::ArticleJob& article, const store::DataItem& item) {
     if (item.page_level <= 0 || static_cast<std::size_t>(item.page_level) >= article.page_urls.size())
         return article.link;
     return article.page_urls[item.page_level];
@@ -67,7 +67,7 @@ void FailLengthHints(EngineHost& host, bool empty) {
     }
 }
 
-store::TRParaItem* FindItem(store::TRDataFile& article, const std::string& name) {
+store::DataItem* FindItem(store::ArticleJob& article, const std::string& name) {
     for (auto& item : article.items)
         if (item.name == name) return &item;
     return nullptr;
@@ -77,7 +77,7 @@ store::TRParaItem* FindItem(store::TRDataFile& article, const std::string& name)
 
 bool IsPageRule(const std::string& rule) { return rules::FindText("<%content%>", rule, false) != 0; }
 
-std::string ItemValueFromPage(const store::TRParaItem& item, const std::string& page, const rules::MatchHooks& hooks) {
+std::string ItemValueFromPage(const store::DataItem& item, const std::string& page, const rules::MatchHooks& hooks) {
     return rules::ExtractItemValue(item.rule, page, item.multiple, hooks);
 }
 
@@ -94,10 +94,10 @@ std::string TrimMultipleValue(const std::string& value) {
     return out;
 }
 
-StageResult RunTitleItem(StepContext& ctx, store::TRDataFile& article) {
+StageResult RunTitleItem(StepContext& ctx, store::ArticleJob& article) {
     EngineHost& host = ctx.host;
     const rules::MatchHooks hooks = HooksOf(host);
-    store::TRParaItem* item = FindItem(article, kTitle);
+    store::DataItem* item = FindItem(article, kTitle);
     if (!item) {
         host.WriteLog(Pane::Info, std::string("提示：缺少") + kTitle + "数据项", Colour::red);
         return StageResult::failed;
@@ -163,9 +163,9 @@ StageResult RunTitleItem(StepContext& ctx, store::TRDataFile& article) {
     return StageResult::failed;
 }
 
-StageResult RunTitleTranslation(StepContext& ctx, store::TRDataFile& article) {
+StageResult RunTitleTranslation(StepContext& ctx, store::ArticleJob& article) {
     EngineHost& host = ctx.host;
-    const store::TRDataPost& post = article.post;
+    const store::PublishRule& post = article.post;
     if (TranslatesParam(post, post.ptitle)) {
         bool translated = false;
         const std::string result = net::Translate(TranslationOf(ctx), post.transmod, post.TransLang, post.codepage,
@@ -208,7 +208,7 @@ StageResult RunTitleTranslation(StepContext& ctx, store::TRDataFile& article) {
     return StageResult::passed;
 }
 
-StageResult RunOtherItems(StepContext& ctx, store::TRDataFile& article) {
+StageResult RunOtherItems(StepContext& ctx, store::ArticleJob& article) {
     EngineHost& host = ctx.host;
     const rules::MatchHooks hooks = HooksOf(host);
     host.WriteLog(Pane::Info, "执行：数据项分析开始", Colour::black);

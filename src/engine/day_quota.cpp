@@ -11,7 +11,7 @@ bool ConsumeDayQuota(store::Connection& db, const std::filesystem::path& ini, co
                      bool check_only, const rules::LocalTime& now) {
     const std::string id = rules::TrimBlanks(plan_id);
     if (id.empty()) return false;
-    const store::TRDataPlan plan = store::LoadPlan(db, store::ParseId(id));
+    const store::PlanRecord plan = store::LoadPlan(db, store::ParseId(id));
     if (plan.dayaction == 0) return true;
 
     const std::string count_key = "plan" + id;

@@ -15,7 +15,7 @@ constexpr int kHijackRefetches = 5;
 
 // The check address with its query encoded; the name=value pieces also become body lines.
 // The title goes in after "&" was escaped, so an "&" of the title stays inside its value.
-std::string PrepareCheck(StepContext& ctx, const store::TRDataFile& article, std::string& body_lines) {
+std::string PrepareCheck(StepContext& ctx, const store::ArticleJob& article, std::string& body_lines) {
     EngineHost& host = ctx.host;
     const int codepage = article.post.codepage;
     std::string address = rules::ReplaceAllTextNoCase(article.post.URLchk, "&amp;", "&");
@@ -47,7 +47,7 @@ std::string PrepareCheck(StepContext& ctx, const store::TRDataFile& article, std
 
 }  // namespace
 
-StageResult RunDuplicateCheck(StepContext& ctx, store::TRDataFile& article) {
+StageResult RunDuplicateCheck(StepContext& ctx, store::ArticleJob& article) {
     EngineHost& host = ctx.host;
     EngineState& state = ctx.state;
     host.WriteLog(Pane::Info, "执行：检查文章重复", Colour::black);

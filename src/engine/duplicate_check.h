@@ -9,6 +9,6 @@ namespace gw::engine {
 // Passed when the article may be published (also when the rule has no check address). On
 // failure the article's error_code is 1 (the site has it) or 4 (no or no usable answer);
 // stopped when a stop ended the request.
-StageResult RunDuplicateCheck(StepContext& ctx, store::TRDataFile& article);
+StageResult RunDuplicateCheck(StepContext& ctx, store::ArticleJob& article);
 
 }  // namespace gw::engine

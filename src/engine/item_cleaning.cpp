@@ -14,7 +14,7 @@ std::vector<rules::CleaningRule> CleaningGroupRules(std::string_view zhengliitem
     return rules;
 }
 
-std::string CleanItemValue(const store::TRDataFile& article, std::string_view group, std::string_view value,
+std::string CleanItemValue(const store::ArticleJob& article, std::string_view group, std::string_view value,
                            bool trim_rules, const rules::LocalTime& now, rules::RandomEngine& random,
                            const rules::MatchHooks& hooks) {
     const std::vector<rules::CleaningRule> group_rules = CleaningGroupRules(article.cj.zhengliitem, group);

@@ -15,7 +15,7 @@ std::vector<rules::CleaningRule> CleaningGroupRules(std::string_view zhengliitem
 
 // The value cleaned by the group, with the article's list data for references; unchanged when
 // the group has no rules.
-std::string CleanItemValue(const store::TRDataFile& article, std::string_view group, std::string_view value,
+std::string CleanItemValue(const store::ArticleJob& article, std::string_view group, std::string_view value,
                            bool trim_rules, const rules::LocalTime& now = rules::CurrentLocalTime(),
                            rules::RandomEngine& random = rules::ProcessRandom(), const rules::MatchHooks& hooks = {});
 

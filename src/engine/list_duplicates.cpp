@@ -2,7 +2,7 @@
 
 namespace gw::engine {
 
-bool IsListedArticle(store::Connection& db, const store::TRDataPlan& plan, const std::string& link,
+bool IsListedArticle(store::Connection& db, const store::PlanRecord& plan, const std::string& link,
                      const std::string& title) {
     std::string condition;
     switch (plan.chkmode) {

@@ -39,7 +39,7 @@ std::string BlockOf(const std::string& name, const std::string& value) {
 }
 
 // Takes the first line of Urllist, expands it and stores the list rotated.
-std::string NextListAddress(StepContext& ctx, store::TRDataCj& rule) {
+std::string NextListAddress(StepContext& ctx, store::CollectionRule& rule) {
     ctx.host.WriteLog(Pane::Info, "执行：获取列表网页地址", Colour::black);
     std::vector<std::string> lines = store::ColumnLines(rule.Urllist);
     if (lines.empty()) {
@@ -68,7 +68,7 @@ std::string NextListAddress(StepContext& ctx, store::TRDataCj& rule) {
     return address;
 }
 
-std::string FetchListPage(StepContext& ctx, const store::TRDataCj& rule, std::string address) {
+std::string FetchListPage(StepContext& ctx, const store::CollectionRule& rule, std::string address) {
     ctx.host.WriteLog(Pane::Info, "执行：采集列表网页 " + address, Colour::black);
     std::string text;
     const std::string shown = address;
@@ -97,7 +97,7 @@ std::string FetchListPage(StepContext& ctx, const store::TRDataCj& rule, std::st
     return text;
 }
 
-std::string ListRegion(StepContext& ctx, const store::TRDataCj& rule, const std::string& page,
+std::string ListRegion(StepContext& ctx, const store::CollectionRule& rule, const std::string& page,
                        const rules::MatchHooks& hooks) {
     if (rule.RLlist.empty()) return page;
     ctx.host.WriteLog(Pane::Info, "执行：分析列表区域", Colour::black);
@@ -109,7 +109,7 @@ std::string ListRegion(StepContext& ctx, const store::TRDataCj& rule, const std:
 }
 
 // Inserts the entries, the last first, in one transaction; returns the number stored.
-int StoreEntries(StepContext& ctx, const store::TRDataPlan& plan, const std::string& list_url,
+int StoreEntries(StepContext& ctx, const store::PlanRecord& plan, const std::string& list_url,
                  const std::vector<ListEntry>& entries) {
     ctx.host.WriteLog(Pane::Info, "执行：开始更新采集列表", Colour::black);
     std::string results;
@@ -171,10 +171,10 @@ bool Stopped(const StepContext& ctx) { return ctx.state.StopFlag; }
 
 }  // namespace
 
-std::string ComposeAddress(const std::string& address_template, const std::vector<rules::Tsubpara>& captures,
+std::string ComposeAddress(const std::string& address_template, const std::vector<rules::NamedCapture>& captures,
                            const std::string& page_url) {
     std::string address = address_template;
-    for (const rules::Tsubpara& capture : captures)
+    for (const rules::NamedCapture& capture : captures)
         address = rules::ReplaceAllTextNoCase(address, "<%" + capture.name + "%>", capture.text);
     return CompleteAddress(rules::CleanUrlSlashes(address), page_url);
 }
@@ -185,8 +185,8 @@ std::string CompleteAddress(const std::string& address, const std::string& page_
     return address;
 }
 
-std::vector<ListEntry> ListEntries(const rules::Tregpara& matches, const store::TRDataCj& rule,
-                                   const store::TRDataKey& key, const std::string& list_url) {
+std::vector<ListEntry> ListEntries(const rules::CaptureMatches& matches, const store::CollectionRule& rule,
+                                   const store::IntermediateRule& key, const std::string& list_url) {
     const std::size_t n = matches.size();
     std::vector<std::size_t> order(n);
     std::iota(order.begin(), order.end(), 0);
@@ -210,7 +210,7 @@ std::vector<ListEntry> ListEntries(const rules::Tregpara& matches, const store::
         ListEntry entry;
         std::string fileid;
         bool has_title = false;
-        for (const rules::Tsubpara& capture : match) {
+        for (const rules::NamedCapture& capture : match) {
             if (capture.name == "fileid") {
                 fileid = WithoutLineControls(capture.text);
             } else if (capture.name == "title") {
@@ -243,7 +243,7 @@ bool CollectList(StepContext& ctx) {
     const rules::MatchHooks hooks{[&host] { host.Pump(); },
                                   [&host](const std::string& why) { host.WriteLog(Pane::Info, "警告：" + why, Colour::purple); }};
     try {
-        store::TRDataPlan plan = store::LoadPlan(ctx.db, store::ParseId(ctx.state.CurrentPlanId));
+        store::PlanRecord plan = store::LoadPlan(ctx.db, store::ParseId(ctx.state.CurrentPlanId));
         if (!plan.name.empty()) {
             host.SetCaptions(plan.name + "  -  " + kProductName + " " + kProductVersion,
                              plan.name + "  -  " + kProductName,
@@ -257,12 +257,12 @@ bool CollectList(StepContext& ctx) {
             host.WriteLog(Pane::Info, plan.message, Colour::red);
             return false;
         }
-        store::TRDataCj rule = store::LoadCollectRule(ctx.db, plan.rulecj, ctx.settings);
+        store::CollectionRule rule = store::LoadCollectRule(ctx.db, plan.rulecj, ctx.settings);
         if (store::ValidateCollectRule(rule, plan.name) != 0) {
             host.WriteLog(Pane::Info, rule.message, Colour::red);
             return false;
         }
-        store::TRDataKey key = store::LoadKeyRule(ctx.db, plan.rulemg);
+        store::IntermediateRule key = store::LoadKeyRule(ctx.db, plan.rulemg);
         if (store::ValidateKeyRule(key, plan.name) != 0) {
             host.WriteLog(Pane::Info, key.message, Colour::red);
             return false;
@@ -288,7 +288,7 @@ bool CollectList(StepContext& ctx) {
             host.WriteLog(Pane::Info, "错误：列表分析规则中缺少文章地址标记（<%fileid%>）！", Colour::red);
             return false;
         }
-        const rules::Tregpara matches = rules::MatchRule(rule.RLlisttitle, region, true, hooks);
+        const rules::CaptureMatches matches = rules::MatchRule(rule.RLlisttitle, region, true, hooks);
         if (matches.empty()) {
             host.WriteLog(Pane::Info, "错误：列表分析无结果，请检查采集规则-列表设置中的列表分析规则！", Colour::red);
             return false;

@@ -25,8 +25,8 @@ bool CollectList(StepContext& ctx);
 
 // The accepted entries of the matches, in the order they are taken (sort, getall, getnum), with
 // addresses composed and completed against the list page and the title filters applied.
-std::vector<ListEntry> ListEntries(const rules::Tregpara& matches, const store::TRDataCj& rule,
-                                   const store::TRDataKey& key, const std::string& list_url);
+std::vector<ListEntry> ListEntries(const rules::CaptureMatches& matches, const store::CollectionRule& rule,
+                                   const store::IntermediateRule& key, const std::string& list_url);
 
 // An address completed against the page it was found on: a leading "/" takes the page's site
 // root, an address without scheme that is no local path the page's folder.
@@ -34,7 +34,7 @@ std::string CompleteAddress(const std::string& address, const std::string& page_
 
 // The address composed from a template with <%name%> tags and completed against the page: a
 // leading "/" takes the page's site root, an address without scheme and no local path its folder.
-std::string ComposeAddress(const std::string& address_template, const std::vector<rules::Tsubpara>& captures,
+std::string ComposeAddress(const std::string& address_template, const std::vector<rules::NamedCapture>& captures,
                            const std::string& page_url);
 
 }  // namespace gw::engine

@@ -12,7 +12,7 @@
 
 namespace gw::engine {
 
-StageResult CollectArticlePages(StepContext& ctx, store::TRDataFile& article) {
+StageResult CollectArticlePages(StepContext& ctx, store::ArticleJob& article) {
     EngineHost& host = ctx.host;
     const rules::MatchHooks hooks{[&host] { host.Pump(); },
                                   [&host](const std::string& why) { host.WriteLog(Pane::Info, "警告：" + why, Colour::purple); }};
@@ -59,13 +59,13 @@ StageResult CollectArticlePages(StepContext& ctx, store::TRDataFile& article) {
         const std::string& name = levels[level - 1];
         std::string rule = rules::ExtractBlock(name, article.cj.pagesrule);
         if (ctx.settings.istrimrule) rule = rules::TrimBlanks(rule);
-        const rules::Tregpara matches = rules::MatchRule(rule, text, false, hooks);
+        const rules::CaptureMatches matches = rules::MatchRule(rule, text, false, hooks);
         if (matches.empty()) {
             host.WriteLog(Pane::Info, "警告：获取下级采集页网址失败，部分数据项将无法取值！", Colour::green);
             return StageResult::passed;
         }
         host.WriteLog(Pane::codeview_fx, ">>下级页面分析", Colour::blue);
-        for (const rules::Tsubpara& capture : matches[0]) {
+        for (const rules::NamedCapture& capture : matches[0]) {
             host.WriteLog(Pane::codeview_fx, capture.name + "：", Colour::teal);
             host.WriteLog(Pane::codeview_fx, capture.text, Colour::black);
         }

@@ -11,7 +11,7 @@ constexpr int kHijackRefetches = 5;
 
 }  // namespace
 
-PageFetch FetchRulePage(StepContext& ctx, const store::TRDataCj& rule, std::string& address,
+PageFetch FetchRulePage(StepContext& ctx, const store::CollectionRule& rule, std::string& address,
                         const std::string& referrer, const std::function<void()>& before_attempt, std::string& text) {
     const net::RequestSwitches switches = net::SwitchesOf(rule);
     const int attempts = ctx.settings.attempts < 1 ? 1 : ctx.settings.attempts;

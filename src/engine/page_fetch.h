@@ -14,7 +14,7 @@ enum class PageFetch { ok, failed, stopped };
 // before_attempt runs right before every request (after the delay). Every failed attempt writes
 // its cause ("原因：" + the reason) to the work log, and between attempts the retry line follows. On ok the address is the final one and text the decoded page
 // (possibly empty); the caller reports a failure in its own words.
-PageFetch FetchRulePage(StepContext& ctx, const store::TRDataCj& rule, std::string& address,
+PageFetch FetchRulePage(StepContext& ctx, const store::CollectionRule& rule, std::string& address,
                         const std::string& referrer, const std::function<void()>& before_attempt, std::string& text);
 
 }  // namespace gw::engine

@@ -43,7 +43,7 @@ void Fail(EngineHost& host, const std::string& error, const std::string& hint) {
     host.WriteLog(Pane::Info, hint, Colour::green);
 }
 
-void AppendPageValues(store::TRDataFile& article, const std::string& text, const rules::MatchHooks& hooks) {
+void AppendPageValues(store::ArticleJob& article, const std::string& text, const rules::MatchHooks& hooks) {
     for (auto& item : article.items) {
         if (!item.paged || !IsPageRule(item.rule)) continue;
         const std::string value = ItemValueFromPage(item, text, hooks);
@@ -52,7 +52,7 @@ void AppendPageValues(store::TRDataFile& article, const std::string& text, const
     }
 }
 
-std::string FetchPagingPage(StepContext& ctx, const store::TRDataFile& article, const std::string& address,
+std::string FetchPagingPage(StepContext& ctx, const store::ArticleJob& article, const std::string& address,
                             const std::string& referrer, bool collection_mode) {
     EngineHost& host = ctx.host;
     host.WriteLog(Pane::Info, "执行：开始采集分页： " + address, Colour::black);
@@ -84,12 +84,12 @@ std::string FetchPagingPage(StepContext& ctx, const store::TRDataFile& article, 
 }
 
 // New links of the text appended to the list.
-void FindPagingLinks(StepContext& ctx, const store::TRDataCj& rule, const std::string& text,
+void FindPagingLinks(StepContext& ctx, const store::CollectionRule& rule, const std::string& text,
                      std::vector<std::string>& list, const rules::MatchHooks& hooks) {
     EngineHost& host = ctx.host;
     std::string region = text;
     if (!rules::TrimBlanks(rule.RLpage).empty()) {
-        const rules::Tregarray found = rules::RegexAllGroups(FirstTagPattern(rule.RLpage, "<%content%>"), text, false, hooks);
+        const rules::GroupMatches found = rules::RegexAllGroups(FirstTagPattern(rule.RLpage, "<%content%>"), text, false, hooks);
         region = found.empty() || found[0].size() < 2 ? std::string() : found[0][1];
         if (rules::TrimBlanks(region).empty()) {
             host.WriteLog(Pane::Info, "提示：数据分页-分析分页区域无匹配", Colour::black);
@@ -116,8 +116,8 @@ void FindPagingLinks(StepContext& ctx, const store::TRDataCj& rule, const std::s
     }
 }
 
-void CollectionMode(StepContext& ctx, store::TRDataFile& article, const rules::MatchHooks& hooks) {
-    const store::TRDataCj& rule = article.cj;
+void CollectionMode(StepContext& ctx, store::ArticleJob& article, const rules::MatchHooks& hooks) {
+    const store::CollectionRule& rule = article.cj;
     EngineHost& host = ctx.host;
     if (!rules::TrimBlanks(rule.RLpage).empty() && rules::FindText("<%content%>", rule.RLpage, false) == 0)
         return Fail(host, "错误：数据分页-采集方式中分页区域规则无效", "提示：请检查采集规则-数据分页-采集方式中的分页区域规则");
@@ -145,8 +145,8 @@ bool ParseNumber(const std::string& text, std::int64_t& number) {
     return !trimmed.empty() && error == std::errc() && end == trimmed.data() + trimmed.size();
 }
 
-void LogicMode(StepContext& ctx, store::TRDataFile& article, const rules::MatchHooks& hooks) {
-    const store::TRDataCj& rule = article.cj;
+void LogicMode(StepContext& ctx, store::ArticleJob& article, const rules::MatchHooks& hooks) {
+    const store::CollectionRule& rule = article.cj;
     EngineHost& host = ctx.host;
     if (rules::TrimBlanks(rule.subpageRL2).empty() || rules::FindText("<%fileid%>", rule.subpageRL2, false) == 0)
         return Fail(host, "错误：数据分页-逻辑方式中当前网址分解规则未填或无效",
@@ -164,7 +164,7 @@ void LogicMode(StepContext& ctx, store::TRDataFile& article, const rules::MatchH
     const std::string& first = article.page_urls[article.paging_level];
     const std::string pattern =
         rules::RegionRuleToPattern(rules::ReplaceAllTextNoCase(rule.subpageRL2, "<%fileid%>", "<%content%>"));
-    const rules::Tregarray found = rules::RegexAllGroups(pattern, first, false, hooks);
+    const rules::GroupMatches found = rules::RegexAllGroups(pattern, first, false, hooks);
     const std::string part = found.empty() || found[0].size() < 2 ? std::string() : rules::TrimBlanks(found[0][1]);
     if (part.empty()) {
         host.WriteLog(Pane::Info, "警告：分页网址分解结果为空！", Colour::purple);
@@ -240,8 +240,8 @@ std::vector<std::string> LogicPagingList(const std::string& first, const std::st
     return list;
 }
 
-void CollectPaging(StepContext& ctx, store::TRDataFile& article) {
-    const store::TRDataCj& rule = article.cj;
+void CollectPaging(StepContext& ctx, store::ArticleJob& article) {
+    const store::CollectionRule& rule = article.cj;
     if (rule.subpageflag != 1 && rule.subpageflag != 2) return;
     if (article.paging_level < 1 || static_cast<std::size_t>(article.paging_level) >= article.page_texts.size() ||
         article.page_texts[article.paging_level].empty())

@@ -10,7 +10,7 @@
 
 namespace gw::engine {
 
-void CollectPaging(StepContext& ctx, store::TRDataFile& article);
+void CollectPaging(StepContext& ctx, store::ArticleJob& article);
 
 // The logic mode's addresses: the template with <%step%> counted from start to end (either
 // way) by step, zero-padded to the start's width counting up and to the end's counting down;

@@ -2,22 +2,22 @@
 
 namespace gw::engine {
 
-rules::ArticleRefs ArticleRefsOf(const store::TRDataFile& article) {
+rules::ArticleRefs ArticleRefsOf(const store::ArticleJob& article) {
     rules::ArticleRefs refs;
     refs.listlink = article.listlink;
     refs.link = article.link;
     refs.title = article.stored_title;
     refs.litpic = article.litpic;
     refs.paras = article.paras;
-    for (const store::TRParaItem& item : article.items)
+    for (const store::DataItem& item : article.items)
         if (item.published) refs.items.emplace_back(item.name, item.value);
     return refs;
 }
 
-void BuildPostParams(store::TRDataFile& article, const rules::LocalTime& now, rules::RandomEngine& random,
+void BuildPostParams(store::ArticleJob& article, const rules::LocalTime& now, rules::RandomEngine& random,
                      const rules::MatchHooks& hooks) {
     const rules::ArticleRefs refs = ArticleRefsOf(article);
-    for (store::TRpostpara& param : article.post_params)
+    for (store::PublishParam& param : article.post_params)
         if (!param.value_template.empty())
             param.value = rules::ExpandPostTemplate(refs, param.value_template, now, random, hooks);
 }

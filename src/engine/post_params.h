@@ -7,10 +7,10 @@ namespace gw::engine {
 
 // What the data references of the article resolve to: its list data, and the values of the
 // data items marked for publishing.
-rules::ArticleRefs ArticleRefsOf(const store::TRDataFile& article);
+rules::ArticleRefs ArticleRefsOf(const store::ArticleJob& article);
 
 // Sets the value of every publish parameter whose template is not empty.
-void BuildPostParams(store::TRDataFile& article, const rules::LocalTime& now = rules::CurrentLocalTime(),
+void BuildPostParams(store::ArticleJob& article, const rules::LocalTime& now = rules::CurrentLocalTime(),
                      rules::RandomEngine& random = rules::ProcessRandom(), const rules::MatchHooks& hooks = {});
 
 }  // namespace gw::engine

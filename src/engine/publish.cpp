@@ -24,7 +24,7 @@ void Hints(EngineHost& host, std::initializer_list<const char*> lines) {
 }
 
 // Assembles and treats the parameters. False when a value failed its limits.
-bool BuildForm(StepContext& ctx, const store::TRDataFile& article, const ParamLines& lines, FormLines& form) {
+bool BuildForm(StepContext& ctx, const store::ArticleJob& article, const ParamLines& lines, FormLines& form) {
     ctx.host.WriteLog(Pane::codeview_post, ">>发布参数项：", Colour::green);
     for (const auto& [name, value] : lines) {
         if (rules::TrimBlanks(name).empty()) continue;
@@ -38,7 +38,7 @@ enum class Posted { answered, silent, stopped };
 // Posts the form to the address with the rule's referrer and, when logging in, its cookies; an
 // answer goes to codeview_result under the header, when there is one.
 // The post of the article itself (not a reply) records whether a failure was a passing one.
-Posted Post(StepContext& ctx, const store::TRDataPost& post, const std::string& address, const FormLines& form,
+Posted Post(StepContext& ctx, const store::PublishRule& post, const std::string& address, const FormLines& form,
             const std::string& header, std::string& reply, bool article_post) {
     std::string body;
     int status = 0;
@@ -65,7 +65,7 @@ Posted Post(StepContext& ctx, const store::TRDataPost& post, const std::string& 
 }
 
 // The judgement of a plain publishing answer, with its log lines.
-bool JudgeAnswer(EngineHost& host, const store::TRDataPost& post, const std::string& reply) {
+bool JudgeAnswer(EngineHost& host, const store::PublishRule& post, const std::string& reply) {
     const bool has_code = !post.postokcode.empty();
     if (post.isloginpost) {
         if (has_code ? ContainsNoCase(reply, post.postokcode) : reply.empty()) return true;
@@ -104,7 +104,7 @@ ParamLines::iterator FindLine(ParamLines& lines, const std::string& name) {
 
 // Takes the replies out of the parameters: the content's further pieces, or every piece of a
 // reply parameter of its own (which is then not sent with the article).
-std::vector<std::string> SplitReplies(const store::TRDataPost& post, ParamLines& lines) {
+std::vector<std::string> SplitReplies(const store::PublishRule& post, ParamLines& lines) {
     for (auto& [name, value] : lines) {
         const bool carries = SameName(name, post.pcontent) || SameName(name, post.replyfield);
         if (!post.iscrlf)
@@ -129,9 +129,9 @@ std::vector<std::string> SplitReplies(const store::TRDataPost& post, ParamLines&
 
 }  // namespace
 
-bool PublishArticle(StepContext& ctx, store::TRDataFile& article, rules::RandomEngine& random) {
+bool PublishArticle(StepContext& ctx, store::ArticleJob& article, rules::RandomEngine& random) {
     EngineHost& host = ctx.host;
-    const store::TRDataPost& post = article.post;
+    const store::PublishRule& post = article.post;
     host.WriteLog(Pane::Info, "执行：文章发布开始", Colour::black);
     const AssembledParams params = AssembleParams(article, random);
     FormLines form;
@@ -155,9 +155,9 @@ bool PublishArticle(StepContext& ctx, store::TRDataFile& article, rules::RandomE
     return true;
 }
 
-bool PublishWithReplies(StepContext& ctx, store::TRDataFile& article, rules::RandomEngine& random) {
+bool PublishWithReplies(StepContext& ctx, store::ArticleJob& article, rules::RandomEngine& random) {
     EngineHost& host = ctx.host;
-    const store::TRDataPost& post = article.post;
+    const store::PublishRule& post = article.post;
     host.WriteLog(Pane::Info, "执行：文章发布开始", Colour::black);
     AssembledParams params = AssembleParams(article, random);
     const std::vector<std::string> replies = SplitReplies(post, params.lines);

@@ -73,12 +73,12 @@ std::vector<std::string> AccountLines(const std::string& userlist) {
     return lines;
 }
 
-std::string ShownValue(const store::TRDataPost& post, const std::string& name, const std::string& value) {
+std::string ShownValue(const store::PublishRule& post, const std::string& name, const std::string& value) {
     return !post.ppsw.empty() && SameName(name, post.ppsw) ? std::string("******") : value;
 }
 
-AssembledParams AssembleParams(const store::TRDataFile& article, rules::RandomEngine& random) {
-    const store::TRDataPost& post = article.post;
+AssembledParams AssembleParams(const store::ArticleJob& article, rules::RandomEngine& random) {
+    const store::PublishRule& post = article.post;
     AssembledParams params;
     const std::vector<std::string> accounts = AccountLines(post.userlist);
     if (!post.puser.empty() && !post.ppsw.empty() && !accounts.empty()) {
@@ -89,7 +89,7 @@ AssembledParams AssembleParams(const store::TRDataFile& article, rules::RandomEn
         if (account.has_password) params.lines.emplace_back(post.ppsw, account.password);
     }
     if (!post.pfiles.empty()) params.lines.emplace_back(post.pfiles, article.file_list);
-    for (const store::TRpostpara& param : article.post_params) params.lines.emplace_back(param.name, param.value);
+    for (const store::PublishParam& param : article.post_params) params.lines.emplace_back(param.name, param.value);
     return params;
 }
 
@@ -102,10 +102,10 @@ std::size_t NarrowLength(const std::string& text) {
     return length;
 }
 
-bool TreatParam(StepContext& ctx, const store::TRDataFile& article, const std::string& name, std::string value,
+bool TreatParam(StepContext& ctx, const store::ArticleJob& article, const std::string& name, std::string value,
                 FormLines& form) {
     EngineHost& host = ctx.host;
-    const store::TRDataPost& post = article.post;
+    const store::PublishRule& post = article.post;
     const bool is_title = !post.ptitle.empty() && SameName(name, post.ptitle);
     const bool is_content = !post.pcontent.empty() && SameName(name, post.pcontent);
 

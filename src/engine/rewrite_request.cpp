@@ -7,9 +7,9 @@
 
 namespace gw::engine {
 
-bool RewriteWanted(const store::TRDataKey& key) { return !key.synword.empty() || key.psortlevel > 0; }
+bool RewriteWanted(const store::IntermediateRule& key) { return !key.synword.empty() || key.psortlevel > 0; }
 
-std::string RequestRewrite(StepContext& ctx, const store::TRDataKey& key, std::string_view value) {
+std::string RequestRewrite(StepContext& ctx, const store::IntermediateRule& key, std::string_view value) {
     if (ctx.synonym_worker) {
         return RunSynonymRequest(ctx.host, ctx.state, ctx.settings.readtimeout, *ctx.synonym_worker,
                                  std::string(value), key.synword, key.psortlevel);

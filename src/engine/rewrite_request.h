@@ -10,9 +10,9 @@
 namespace gw::engine {
 
 // True when the intermediate rule asks for any rewrite at all.
-bool RewriteWanted(const store::TRDataKey& key);
+bool RewriteWanted(const store::IntermediateRule& key);
 // The value through the rule's synonym table and paragraph shuffle; a stop ends it early,
 // keeping what is done.
-std::string RequestRewrite(StepContext& ctx, const store::TRDataKey& key, std::string_view value);
+std::string RequestRewrite(StepContext& ctx, const store::IntermediateRule& key, std::string_view value);
 
 }  // namespace gw::engine

@@ -170,7 +170,7 @@ void Automation::CheckTimeWindows() {
         const std::string id = rules::TrimBlanks(piece);
         if (id.empty()) continue;
         try {
-            const store::TRDataPlan plan = store::LoadPlan(ctx_.db, store::ParseId(id));
+            const store::PlanRecord plan = store::LoadPlan(ctx_.db, store::ParseId(id));
             if (!plan.found || !plan.istime) continue;
             const std::optional<bool> inside = InTimeWindow(plan.autotime, now);
             if (!inside) continue;

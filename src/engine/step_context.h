@@ -12,7 +12,7 @@
 
 namespace gw::engine {
 
-class Tsynthread;
+class SynonymWorker;
 
 struct StepContext {
     StepContext(EngineHost& host, EngineState& state, store::Connection& db, const store::Settings& settings);
@@ -28,9 +28,9 @@ struct StepContext {
     net::TransferControl control;
     // The synonym worker of the front end, which lives as long as it does; without one the
     // rewrite runs on the engine thread.
-    Tsynthread* synonym_worker = nullptr;
+    SynonymWorker* synonym_worker = nullptr;
     // The upload worker of the front end; without one an upload starts a worker for itself.
-    net::TFtpthread* ftp_worker = nullptr;
+    net::FtpUploadWorker* ftp_worker = nullptr;
     // Where the translation services answer; an empty address is never contacted.
     net::TranslationServices translation;
     // The last exchange with the target's interface file for the article itself (the duplicate

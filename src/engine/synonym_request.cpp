@@ -8,14 +8,14 @@
 
 namespace gw::engine {
 
-std::string RunSynonymRequest(EngineHost& host, EngineState& state, int readtimeout, Tsynthread& worker,
+std::string RunSynonymRequest(EngineHost& host, EngineState& state, int readtimeout, SynonymWorker& worker,
                               const std::string& text, const std::string& synlist, int level) {
     if (rules::TrimBlanks(text).empty() || (synlist.empty() && level <= 0)) return text;
 
     state.IdleSeconds = 0;
     state.NetBusy = true;
     state.NetTimedOut = false;
-    worker.Start(TRsynword{text, synlist, level});
+    worker.Start(SynonymJob{text, synlist, level});
     while (!worker.done() && state.IdleSeconds <= readtimeout && !state.StopFlag) WaitPumping(host, state, 20);
 
     if (!worker.done()) {

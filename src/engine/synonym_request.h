@@ -14,7 +14,7 @@ namespace gw::engine {
 // a request. A request that runs longer than readtimeout seconds of IdleSeconds (counted up by
 // the scheduler tick while the host pumps), or that a stop ends, is aborted: the part already
 // rewritten is kept and the Info pane says why.
-std::string RunSynonymRequest(EngineHost& host, EngineState& state, int readtimeout, Tsynthread& worker,
+std::string RunSynonymRequest(EngineHost& host, EngineState& state, int readtimeout, SynonymWorker& worker,
                               const std::string& text, const std::string& synlist, int level);
 
 }  // namespace gw::engine

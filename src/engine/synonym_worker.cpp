@@ -6,9 +6,9 @@
 
 namespace gw::engine {
 
-Tsynthread::Tsynthread(std::uint32_t seed) : random_(seed), thread_([this] { Run(); }) {}
+SynonymWorker::SynonymWorker(std::uint32_t seed) : random_(seed), thread_([this] { Run(); }) {}
 
-Tsynthread::~Tsynthread() {
+SynonymWorker::~SynonymWorker() {
     abort_.store(true, std::memory_order_relaxed);
     {
         std::lock_guard lock(mutex_);
@@ -18,7 +18,7 @@ Tsynthread::~Tsynthread() {
     thread_.join();
 }
 
-void Tsynthread::Start(TRsynword request) {
+void SynonymWorker::Start(SynonymJob request) {
     {
         std::lock_guard lock(mutex_);
         record_ = std::move(request);
@@ -29,14 +29,14 @@ void Tsynthread::Start(TRsynword request) {
     wake_.notify_one();
 }
 
-std::string Tsynthread::TakeResult() {
+std::string SynonymWorker::TakeResult() {
     std::lock_guard lock(mutex_);
     std::string text = std::move(record_.text);
-    record_ = TRsynword{};
+    record_ = SynonymJob{};
     return text;
 }
 
-void Tsynthread::Run() {
+void SynonymWorker::Run() {
     std::unique_lock lock(mutex_);
     while (true) {
         wake_.wait(lock, [this] { return pending_ || quit_; });

@@ -14,23 +14,23 @@ namespace gw::engine {
 
 // The hand-over record: written by the engine only while the worker is idle, read back only
 // once the worker is done.
-struct TRsynword {
+struct SynonymJob {
     std::string text;
     std::string synlist;
     std::int32_t level = 0;  // paragraph shuffle strength
 };
 
-class Tsynthread {
+class SynonymWorker {
 public:
     // The thread starts idle and waits for its first request.
-    explicit Tsynthread(std::uint32_t seed = std::random_device{}());
+    explicit SynonymWorker(std::uint32_t seed = std::random_device{}());
     // Cuts a running request short and ends the thread.
-    ~Tsynthread();
-    Tsynthread(const Tsynthread&) = delete;
-    Tsynthread& operator=(const Tsynthread&) = delete;
+    ~SynonymWorker();
+    SynonymWorker(const SynonymWorker&) = delete;
+    SynonymWorker& operator=(const SynonymWorker&) = delete;
 
     // Hands a request over and wakes the worker. Only while done() is true.
-    void Start(TRsynword request);
+    void Start(SynonymJob request);
     // True when no request runs: before the first one and after each one has finished.
     bool done() const { return done_.load(std::memory_order_acquire); }
     // Asks the running request to stop at its next check; what is done so far is kept.
@@ -43,7 +43,7 @@ private:
 
     std::mutex mutex_;  // guards record_, pending_ and quit_; held for the whole of a request
     std::condition_variable wake_;
-    TRsynword record_;
+    SynonymJob record_;
     bool pending_ = false;
     bool quit_ = false;
     std::atomic<bool> done_{true};

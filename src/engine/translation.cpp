@@ -16,7 +16,7 @@ net::TranslateContext TranslationOf(StepContext& ctx) {
                                  }};
 }
 
-bool TranslatesParam(const store::TRDataPost& post, const std::string& name) {
+bool TranslatesParam(const store::PublishRule& post, const std::string& name) {
     return post.TransLang != 0 && !name.empty() && rules::FindText("," + name + ",", post.TransParas, false) != 0;
 }
 

@@ -12,6 +12,6 @@ namespace gw::engine {
 net::TranslateContext TranslationOf(StepContext& ctx);
 
 // True when the publish rule translates the parameter of that name.
-bool TranslatesParam(const store::TRDataPost& post, const std::string& name);
+bool TranslatesParam(const store::PublishRule& post, const std::string& name);
 
 }  // namespace gw::engine

@@ -348,7 +348,7 @@ int HttpDownload(const DownloadContext& ctx, std::string& address, const std::st
     return HttpDownloaded;
 }
 
-bool DownloadFile(const DownloadContext& ctx, const store::TRDataCj& rule, const std::string& address,
+bool DownloadFile(const DownloadContext& ctx, const store::CollectionRule& rule, const std::string& address,
                   const std::string& referrer, std::string& name, int mode, const fs::path& folder) {
     if (rule.accessdelay > 0 && ctx.wait_pumping) ctx.wait_pumping(rule.accessdelay * 1000);
     Log(ctx, "执行：开始下载文件：\r\n      " + MaskFtpPassword(address), LogColour::black);

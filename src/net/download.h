@@ -27,7 +27,7 @@ struct DownloadContext {
 
 // True when the file is in folder. name (in: the given name; out: the final local name, without
 // folder) follows the naming mode.
-bool DownloadFile(const DownloadContext& ctx, const store::TRDataCj& rule, const std::string& address,
+bool DownloadFile(const DownloadContext& ctx, const store::CollectionRule& rule, const std::string& address,
                   const std::string& referrer, std::string& name, int mode, const std::filesystem::path& folder);
 
 enum HttpDownloadResult { HttpDownloaded = 0, HttpDownloadFailed = 1, HttpMovedToFtp = 2 };

@@ -109,7 +109,7 @@ bool ReadLocal(const std::string& cleaned, std::string& body, std::string* cause
 
 }  // namespace
 
-RequestSwitches SwitchesOf(const store::TRDataCj& rule) {
+RequestSwitches SwitchesOf(const store::CollectionRule& rule) {
     return RequestSwitches{rule.cachecontrol, rule.Compresspage, rule.isurlencode};
 }
 

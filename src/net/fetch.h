@@ -26,7 +26,7 @@ struct RequestSwitches {
     bool Compresspage = false;  // offer gzip
     bool isurlencode = false;   // address and referrer through EncodeUrl
 };
-RequestSwitches SwitchesOf(const store::TRDataCj& rule);
+RequestSwitches SwitchesOf(const store::CollectionRule& rule);
 
 // The Referer of a request: the address itself when empty, the site root + referrer when it
 // begins with /, the address's folder + referrer when it has no scheme.

@@ -86,7 +86,7 @@ namespace {
 // data connection for this server.
 class UploadRun {
 public:
-    UploadRun(const FtpUploadContext& ctx, const store::TRDataFile& article, const store::TRDataPlan& plan)
+    UploadRun(const FtpUploadContext& ctx, const store::ArticleJob& article, const store::PlanRecord& plan)
         : ctx_(ctx), article_(article), plan_(plan), post_(article.post),
           sessions_(ctx.control.ftp_sessions ? *ctx.control.ftp_sessions : own_sessions_),
           server_(FtpServerKey(post_.FTPserver, std::to_string(post_.FTPport))) {}
@@ -121,10 +121,10 @@ private:
 
     // The file list, the attempts budget and the connection settings the worker gets.
     void PrepareJob(const std::string& folder) {
-        TFtpthread& worker = ctx_.worker;
+        FtpUploadWorker& worker = ctx_.worker;
         worker.idle_seconds = ctx_.control.idle_seconds;
         worker.stop = ctx_.control.stop;
-        TRDataFTP& job = worker.Job();
+        FtpUploadJob& job = worker.Job();
         job.delay = post_.ftpdelay;
         job.file_list = rules::TrimBlanks(rules::ReplaceAllText(article_.file_list, ",", "\r\n"));
         job.attempts = ctx_.settings.attempts;
@@ -151,7 +151,7 @@ private:
 
     // Tries until a try succeeds, the budget of the last file is spent, or a stop.
     bool TryUntilDone() {
-        TRDataFTP& job = ctx_.worker.Job();
+        FtpUploadJob& job = ctx_.worker.Job();
         for (;;) {
             if (IsSet(ctx_.control.stop)) return false;
             if (job.delay > 0)
@@ -174,7 +174,7 @@ private:
 
     // Starts the worker once and waits for it, cancelling it when stalled or stopped.
     TryEnd OneTry() {
-        TFtpthread& worker = ctx_.worker;
+        FtpUploadWorker& worker = ctx_.worker;
         settings_.passive = sessions_.Passive(server_);
         worker.SetJob(settings_);
         worker.Job().result = false;
@@ -195,7 +195,7 @@ private:
     }
 
     // The file that failed every try gives way to the others.
-    void GiveUpLastFileIfSpent(TRDataFTP& job) const {
+    void GiveUpLastFileIfSpent(FtpUploadJob& job) const {
         if (job.attempts_left > 0 || LineCount(job.file_list) <= 1) return;
         job.file_list = WithoutLastLine(job.file_list);
         job.attempts_left = ctx_.settings.attempts;
@@ -244,9 +244,9 @@ private:
     }
 
     const FtpUploadContext& ctx_;
-    const store::TRDataFile& article_;
-    const store::TRDataPlan& plan_;
-    const store::TRDataPost& post_;
+    const store::ArticleJob& article_;
+    const store::PlanRecord& plan_;
+    const store::PublishRule& post_;
     FtpSessions own_sessions_;  // used when the owner of the transfers keeps none
     FtpSessions& sessions_;
     const std::string server_;
@@ -256,7 +256,7 @@ private:
 
 }  // namespace
 
-bool RunFtpUpload(const FtpUploadContext& ctx, const store::TRDataFile& article, const store::TRDataPlan& plan) {
+bool RunFtpUpload(const FtpUploadContext& ctx, const store::ArticleJob& article, const store::PlanRecord& plan) {
     if (!article.cj.down || !article.post.FTP || rules::TrimBlanks(article.file_list).empty()) return true;
     return UploadRun(ctx, article, plan).Run();
 }

@@ -17,7 +17,7 @@ struct FtpUploadContext {
     const store::Settings& settings;
     TransferControl& control;  // stop, idle seconds, busy flags, pump, progress and status
     LogWriter log;
-    TFtpthread& worker;
+    FtpUploadWorker& worker;
     // The byte count of the transfer the progress bar (0-100) now follows; may be empty.
     std::function<void(long long)> progress_max;
 };
@@ -31,6 +31,6 @@ bool IsValidFtpFolder(const std::string& folder);
 
 // Uploads the article's downloaded files into the publish rule's FTP folder. True when every
 // file got through, or nothing was to be done, or the plan forces publishing.
-bool RunFtpUpload(const FtpUploadContext& ctx, const store::TRDataFile& article, const store::TRDataPlan& plan);
+bool RunFtpUpload(const FtpUploadContext& ctx, const store::ArticleJob& article, const store::PlanRecord& plan);
 
 }  // namespace gw::net

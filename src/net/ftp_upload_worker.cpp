@@ -48,7 +48,7 @@ struct FileCloser {
 }  // namespace
 
 // The FTP client of the thread: one curl handle, whose connection survives between runs.
-struct TFtpthread::Client {
+struct FtpUploadWorker::Client {
     CURL* easy = curl_easy_init();
     bool fresh_next = true;
     FtpJobSettings last;  // the settings of the open connection
@@ -63,7 +63,7 @@ struct TFtpthread::Client {
 namespace {
 
 size_t ReadSource(char* buffer, size_t size, size_t count, void* user) {
-    auto& c = *static_cast<TFtpthread::Client*>(user);
+    auto& c = *static_cast<FtpUploadWorker::Client*>(user);
     const long long want = std::min<long long>(static_cast<long long>(size * count), c.left);
     if (want <= 0 || !c.source) return 0;
     const size_t got = std::fread(buffer, 1, static_cast<size_t>(want), c.source);
@@ -75,9 +75,9 @@ size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
 
 }  // namespace
 
-TFtpthread::TFtpthread() : thread_([this] { Loop(); }) {}
+FtpUploadWorker::FtpUploadWorker() : thread_([this] { Loop(); }) {}
 
-TFtpthread::~TFtpthread() {
+FtpUploadWorker::~FtpUploadWorker() {
     {
         const std::lock_guard lock(mutex_);
         terminate_ = true;
@@ -87,9 +87,9 @@ TFtpthread::~TFtpthread() {
     if (thread_.joinable()) thread_.join();
 }
 
-void TFtpthread::SetJob(const FtpJobSettings& settings) { settings_ = settings; }
+void FtpUploadWorker::SetJob(const FtpJobSettings& settings) { settings_ = settings; }
 
-void TFtpthread::Start() {
+void FtpUploadWorker::Start() {
     {
         const std::lock_guard lock(mutex_);
         cancel_ = false;
@@ -99,7 +99,7 @@ void TFtpthread::Start() {
     wake_.notify_all();
 }
 
-void TFtpthread::Cancel() {
+void FtpUploadWorker::Cancel() {
     {
         const std::lock_guard lock(mutex_);
         cancel_ = true;
@@ -107,26 +107,26 @@ void TFtpthread::Cancel() {
     wake_.notify_all();
 }
 
-std::vector<FtpWorkerEvent> TFtpthread::TakeEvents() {
+std::vector<FtpWorkerEvent> FtpUploadWorker::TakeEvents() {
     const std::lock_guard lock(events_mutex_);
     std::vector<FtpWorkerEvent> taken(events_.begin(), events_.end());
     events_.clear();
     return taken;
 }
 
-void TFtpthread::Emit(FtpWorkerEvent event) {
+void FtpUploadWorker::Emit(FtpWorkerEvent event) {
     if (Cancelled()) return;
     const std::lock_guard lock(events_mutex_);
     events_.push_back(std::move(event));
 }
 
-void TFtpthread::StoreList(std::vector<std::string>& lines, std::size_t drop, bool reset_attempts) {
+void FtpUploadWorker::StoreList(std::vector<std::string>& lines, std::size_t drop, bool reset_attempts) {
     lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(drop));
     job_.file_list = JoinLines(lines);
     if (reset_attempts) job_.attempts_left = job_.attempts;
 }
 
-void TFtpthread::Loop() {
+void FtpUploadWorker::Loop() {
     client_ = std::make_unique<Client>();
     for (;;) {
         {
@@ -142,7 +142,7 @@ void TFtpthread::Loop() {
     idle_ = true;
 }
 
-struct TFtpthread::RunState {
+struct FtpUploadWorker::RunState {
     FtpJobSettings s;
     std::string base;    // ftp://host:port/
     std::string walked;  // the remote folder as a part of an address, after the base
@@ -181,7 +181,7 @@ void SetProxy(CurlOptions& options, const FtpJobSettings& s) {
 
 }  // namespace
 
-int TFtpthread::Perform(const RunState& run, const std::string& url, const std::function<void(CurlOptions&)>& extra) {
+int FtpUploadWorker::Perform(const RunState& run, const std::string& url, const std::function<void(CurlOptions&)>& extra) {
     Client& c = *client_;
     const FtpJobSettings& s = run.s;
     curl_easy_reset(c.easy);
@@ -211,14 +211,14 @@ int TFtpthread::Perform(const RunState& run, const std::string& url, const std::
 namespace {
 
 int OnUploadProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t sent) {
-    return TFtpthread::OnProgress(static_cast<TFtpthread*>(user), sent);
+    return FtpUploadWorker::OnProgress(static_cast<FtpUploadWorker*>(user), sent);
 }
 
 void HeadOnly(CurlOptions& options) { options.Set(CURLOPT_NOBODY, 1L); }
 
 }  // namespace
 
-int TFtpthread::OnProgress(TFtpthread* self, long long sent) {
+int FtpUploadWorker::OnProgress(FtpUploadWorker* self, long long sent) {
     if (self->Cancelled() || (self->stop && self->stop->load())) {
         self->Emit({FtpWorkerEvent::Progress, {}, LogColour::black, 0});
         return 1;
@@ -232,14 +232,14 @@ int TFtpthread::OnProgress(TFtpthread* self, long long sent) {
     return 0;
 }
 
-void TFtpthread::Finish(RunState& run) {
+void FtpUploadWorker::Finish(RunState& run) {
     if (run.stage_failed && job_.attempts_left <= 0) job_.file_list.clear();
     if (!Cancelled()) job_.result = run.result;
     Emit({FtpWorkerEvent::Progress, {}, LogColour::black, 0});
 }
 
 // Other server settings never ride on the old connection.
-bool TFtpthread::Connect(RunState& run) {
+bool FtpUploadWorker::Connect(RunState& run) {
     Client& c = *client_;
     const FtpJobSettings& s = run.s;
     const bool same = c.last.host == s.host && c.last.port == s.port && c.last.user == s.user &&
@@ -260,7 +260,7 @@ bool TFtpthread::Connect(RunState& run) {
 }
 
 // Each level is entered, or created and entered.
-bool TFtpthread::EnterFolder(RunState& run) {
+bool FtpUploadWorker::EnterFolder(RunState& run) {
     const std::string& folder = run.s.remote_folder;
     std::string rest = folder.size() > 1 ? folder.substr(1) : std::string();
     while (!rest.empty()) {
@@ -286,7 +286,7 @@ bool TFtpthread::EnterFolder(RunState& run) {
     return true;
 }
 
-long long TFtpthread::RemoteSize(const RunState& run, const std::string& url) {
+long long FtpUploadWorker::RemoteSize(const RunState& run, const std::string& url) {
     curl_off_t length = -1;
     if (Perform(run, url, HeadOnly) != CURLE_OK) return -1;
     if (curl_easy_getinfo(client_->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) return -1;
@@ -294,7 +294,7 @@ long long TFtpthread::RemoteSize(const RunState& run, const std::string& url) {
 }
 
 // Sends count bytes of the local file from offset, appending or replacing.
-bool TFtpthread::SendPart(const RunState& run, const std::string& url, const std::string& local, long long offset,
+bool FtpUploadWorker::SendPart(const RunState& run, const std::string& url, const std::string& local, long long offset,
                           long long count, bool append) {
     Client& c = *client_;
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(local.c_str(), "rb"));
@@ -316,7 +316,7 @@ bool TFtpthread::SendPart(const RunState& run, const std::string& url, const std
     return code == CURLE_OK && c.left == 0;
 }
 
-TFtpthread::FileOutcome TFtpthread::UploadFile(RunState& run, std::size_t index) {
+FtpUploadWorker::FileOutcome FtpUploadWorker::UploadFile(RunState& run, std::size_t index) {
     std::vector<std::string>& lines = run.lines;
     const std::string name = FileNameFromUrl(lines[index]);
     if (name.empty()) {
@@ -381,7 +381,7 @@ TFtpthread::FileOutcome TFtpthread::UploadFile(RunState& run, std::size_t index)
     return FileOutcome::next;
 }
 
-void TFtpthread::Run() {
+void FtpUploadWorker::Run() {
     RunState run;
     run.s = settings_;
     run.base = "ftp://" + run.s.host + ":" + std::to_string(run.s.port) + "/";

@@ -1,5 +1,5 @@
 #pragma once
-// TFtpthread: the FTP upload worker. It lives on its own thread from start-up to shutdown and
+// FtpUploadWorker: the FTP upload worker. It lives on its own thread from start-up to shutdown and
 // does one run at a time when RunFtpUpload starts it. It never touches the database or the
 // front end: log lines, status texts and progress are queued for the waiting side to show.
 #include <atomic>
@@ -40,7 +40,7 @@ struct FtpJobSettings {
 };
 
 // The one upload job both threads share.
-struct TRDataFTP {
+struct FtpUploadJob {
     std::string file_list;  // local file names still to upload, one a line
     bool result = false;
     std::int32_t attempts_left = 0;
@@ -57,17 +57,17 @@ struct FtpWorkerEvent {
     long long value = 0;
 };
 
-class TFtpthread {
+class FtpUploadWorker {
 public:
-    TFtpthread();
+    FtpUploadWorker();
     // Asks the thread to terminate, aborts a running transfer and waits for it.
-    ~TFtpthread();
-    TFtpthread(const TFtpthread&) = delete;
-    TFtpthread& operator=(const TFtpthread&) = delete;
+    ~FtpUploadWorker();
+    FtpUploadWorker(const FtpUploadWorker&) = delete;
+    FtpUploadWorker& operator=(const FtpUploadWorker&) = delete;
 
     // Driving side, only while Idle().
     void SetJob(const FtpJobSettings& settings);
-    TRDataFTP& Job() { return job_; }
+    FtpUploadJob& Job() { return job_; }
     void Start();
     // Ends a run early: the current transfer is aborted and the run ends at its next check.
     void Cancel();
@@ -84,7 +84,7 @@ public:
 
     struct Client;  // the thread's FTP client
     // The transfer's progress event: aborts on a cancel or a stop, else shows the bytes sent.
-    static int OnProgress(TFtpthread* self, long long sent);
+    static int OnProgress(FtpUploadWorker* self, long long sent);
 
 private:
     struct RunState;  // the settings and progress of one run
@@ -107,7 +107,7 @@ private:
     void LogLine(const std::string& text, LogColour colour) { Emit({FtpWorkerEvent::Log, text, colour, 0}); }
     void StoreList(std::vector<std::string>& lines, std::size_t drop, bool reset_attempts);
 
-    TRDataFTP job_;
+    FtpUploadJob job_;
     FtpJobSettings settings_;
     std::unique_ptr<Client> client_;
     std::atomic<bool> idle_{true};

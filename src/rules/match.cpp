@@ -11,7 +11,7 @@ namespace gw::rules {
 
 namespace {
 
-// The capture names of a Tregpara entry, in their fixed order.
+// The capture names of a CaptureMatches entry, in their fixed order.
 constexpr std::array<std::string_view, 13> kCaptureNames = {
     "fileid",    "title",     "litpic",    "content",   "itemdata1", "itemdata2", "itemdata3",
     "itemdata4", "itemdata5", "itemdata6", "itemdata7", "itemdata8", "itemdata9"};
@@ -22,7 +22,7 @@ void Yield(const MatchHooks& hooks) {
 
 }  // namespace
 
-Tregpara MatchRule(std::string_view rule, std::string_view subject, bool all, const MatchHooks& hooks) {
+CaptureMatches MatchRule(std::string_view rule, std::string_view subject, bool all, const MatchHooks& hooks) {
     if (rule.empty() || subject.empty()) return {};
     const std::string pattern = MatchRuleToPattern(rule);
     RegexSearch search(pattern, subject);
@@ -30,10 +30,10 @@ Tregpara MatchRule(std::string_view rule, std::string_view subject, bool all, co
     for (std::string_view name : kCaptureNames)
         if (int n = search.GroupNumber(name); n > 0) groups.emplace_back(name, n);
 
-    Tregpara result;
+    CaptureMatches result;
     while (search.Next()) {
         if (search.match().highest >= 1) {
-            std::vector<Tsubpara>& entry = result.emplace_back();
+            std::vector<NamedCapture>& entry = result.emplace_back();
             entry.reserve(groups.size());
             for (const auto& [name, n] : groups) entry.push_back({std::string(name), std::string(search.group(n))});
         }
@@ -47,10 +47,10 @@ Tregpara MatchRule(std::string_view rule, std::string_view subject, bool all, co
     return result;
 }
 
-Tregarray RegexAllGroups(std::string_view pattern, std::string_view subject, bool all, const MatchHooks& hooks) {
+GroupMatches RegexAllGroups(std::string_view pattern, std::string_view subject, bool all, const MatchHooks& hooks) {
     if (pattern.empty()) return {};
     RegexSearch search(pattern, subject);
-    Tregarray result;
+    GroupMatches result;
     while (search.Next()) {
         const int highest = search.match().highest;
         if (highest >= 1) {

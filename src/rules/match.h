@@ -9,9 +9,9 @@
 namespace gw::rules {
 
 // A list, paging or sub-page rule with its tags; the first match, or every match with all.
-Tregpara MatchRule(std::string_view rule, std::string_view subject, bool all, const MatchHooks& hooks = {});
+CaptureMatches MatchRule(std::string_view rule, std::string_view subject, bool all, const MatchHooks& hooks = {});
 // Every group of the first (or every) match of a pattern.
-Tregarray RegexAllGroups(std::string_view pattern, std::string_view subject, bool all, const MatchHooks& hooks = {});
+GroupMatches RegexAllGroups(std::string_view pattern, std::string_view subject, bool all, const MatchHooks& hooks = {});
 // Group 1 of the first match when its highest participating group is 1, else empty. With anchor,
 // AnchorPattern is applied first.
 std::string RegexFirstCapture(std::string_view pattern, std::string_view subject, bool anchor,

@@ -7,17 +7,17 @@
 namespace gw::rules {
 
 // One named capture: the tag's name (fileid, title, litpic, content, itemdata1..9) and its text.
-struct Tsubpara {
+struct NamedCapture {
     std::string name;
     std::string text;
-    bool operator==(const Tsubpara&) const = default;
+    bool operator==(const NamedCapture&) const = default;
 };
 
 // One entry per match; each entry lists the captures the rule holds, in the fixed name order.
-using Tregpara = std::vector<std::vector<Tsubpara>>;
+using CaptureMatches = std::vector<std::vector<NamedCapture>>;
 
 // One entry per match; element 0 the whole match, element k group k up to the highest that took part.
-using Tregarray = std::vector<std::vector<std::string>>;
+using GroupMatches = std::vector<std::vector<std::string>>;
 
 // What a caller may hand to the matching routines. Both are optional.
 struct MatchHooks {

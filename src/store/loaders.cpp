@@ -120,8 +120,8 @@ std::vector<std::string> ColumnLines(std::string_view text) {
     return lines;
 }
 
-TRDataPlan LoadPlan(Connection& db, RecordId id) {
-    TRDataPlan plan;
+PlanRecord LoadPlan(Connection& db, RecordId id) {
+    PlanRecord plan;
     if (!id) {
         plan.message = "方案编号无效";
         return plan;
@@ -156,8 +156,8 @@ TRDataPlan LoadPlan(Connection& db, RecordId id) {
     return plan;
 }
 
-TRDataCj LoadCollectRule(Connection& db, RecordId id, const Settings& settings) {
-    TRDataCj rule;
+CollectionRule LoadCollectRule(Connection& db, RecordId id, const Settings& settings) {
+    CollectionRule rule;
     if (!id) {
         rule.message = "采集规则编号无效";
         return rule;
@@ -233,8 +233,8 @@ TRDataCj LoadCollectRule(Connection& db, RecordId id, const Settings& settings) 
     return rule;
 }
 
-TRDataKey LoadKeyRule(Connection& db, RecordId id, rules::RandomEngine& random) {
-    TRDataKey rule;
+IntermediateRule LoadKeyRule(Connection& db, RecordId id, rules::RandomEngine& random) {
+    IntermediateRule rule;
     if (!id) {
         rule.message = "中间规则编号无效";
         return rule;
@@ -265,8 +265,8 @@ TRDataKey LoadKeyRule(Connection& db, RecordId id, rules::RandomEngine& random) 
     return rule;
 }
 
-TRDataPost LoadPostRule(Connection& db, RecordId id) {
-    TRDataPost rule;
+PublishRule LoadPostRule(Connection& db, RecordId id) {
+    PublishRule rule;
     if (!id) {
         rule.message = "发布规则编号无效";
         return rule;
@@ -334,14 +334,14 @@ TRDataPost LoadPostRule(Connection& db, RecordId id) {
     return rule;
 }
 
-void BuildDataItems(TRDataFile& article, const std::vector<std::string>& names, const Settings& settings) {
-    const TRDataCj& cj = article.cj;
-    const TRDataPost& post = article.post;
+void BuildDataItems(ArticleJob& article, const std::vector<std::string>& names, const Settings& settings) {
+    const CollectionRule& cj = article.cj;
+    const PublishRule& post = article.post;
     const std::vector<std::string> pages = ColumnLines(cj.pagesname);
     article.items.clear();
     article.post_params.clear();
     for (const std::string& name : names) {
-        TRParaItem item;
+        DataItem item;
         item.name = name;
         item.rule = rules::ExtractBlock(name, cj.userpararule);
         if (settings.istrimrule) item.rule = TrimBlanks(item.rule);
@@ -381,7 +381,7 @@ void BuildDataItems(TRDataFile& article, const std::vector<std::string>& names, 
         templates.push_back(RefTag(item_name));
     }
     for (std::size_t i = 0; i < param_names.size(); ++i) {
-        TRpostpara param{param_names[i], templates[i], {}};
+        PublishParam param{param_names[i], templates[i], {}};
         if (param.value_template.empty()) {
             for (const auto& [fixed_param, item_name] : fixed)
                 if (!fixed_param.empty() && param.name == fixed_param) {
@@ -393,10 +393,10 @@ void BuildDataItems(TRDataFile& article, const std::vector<std::string>& names, 
     }
 }
 
-TRDataFile LoadArticle(Connection& db, RecordId id, const Settings& settings, TRDataPlan& plan,
+ArticleJob LoadArticle(Connection& db, RecordId id, const Settings& settings, PlanRecord& plan,
                        rules::RandomEngine& random) {
-    TRDataFile article;
-    plan = TRDataPlan{};
+    ArticleJob article;
+    plan = PlanRecord{};
     if (!id) {
         article.message = "未找到该文章";
         return article;

@@ -23,21 +23,21 @@ using RecordId = std::optional<std::int64_t>;
 // The id in a text such as a tree node's: nothing unless it is a whole decimal number.
 RecordId ParseId(std::string_view text);
 
-TRDataPlan LoadPlan(Connection& db, RecordId id);
-TRDataCj LoadCollectRule(Connection& db, RecordId id, const Settings& settings);
+PlanRecord LoadPlan(Connection& db, RecordId id);
+CollectionRule LoadCollectRule(Connection& db, RecordId id, const Settings& settings);
 // A replacement table longer than usenum keeps usenum entries picked at random.
-TRDataKey LoadKeyRule(Connection& db, RecordId id, rules::RandomEngine& random = rules::ProcessRandom());
-TRDataPost LoadPostRule(Connection& db, RecordId id);
+IntermediateRule LoadKeyRule(Connection& db, RecordId id, rules::RandomEngine& random = rules::ProcessRandom());
+PublishRule LoadPostRule(Connection& db, RecordId id);
 
 // The article with copies of its plan's three rules, each loaded and validated; the plan goes
 // to plan (its plandelay is the interval before the next article). Any failure leaves
 // article.loaded false with the first message.
-TRDataFile LoadArticle(Connection& db, RecordId id, const Settings& settings, TRDataPlan& plan,
+ArticleJob LoadArticle(Connection& db, RecordId id, const Settings& settings, PlanRecord& plan,
                        rules::RandomEngine& random = rules::ProcessRandom());
 
 // Fills the data items for these names and the publish parameters from article.cj and
 // article.post; sets article.paging_level when the walk passes the page named by spfrompage.
-void BuildDataItems(TRDataFile& article, const std::vector<std::string>& names, const Settings& settings);
+void BuildDataItems(ArticleJob& article, const std::vector<std::string>& names, const Settings& settings);
 
 // The lines of a list column as the editors wrote them: CR LF, LF or CR end a line, and a
 // line break at the very end opens no further line. Lines are not trimmed.

@@ -8,7 +8,7 @@
 namespace gw::store {
 
 // One row of plan.
-struct TRDataPlan {
+struct PlanRecord {
     bool found = false;
     std::string message;
     std::int32_t id = 0;
@@ -34,7 +34,7 @@ struct TRDataPlan {
 };
 
 // One row of rule_c.
-struct TRDataCj {
+struct CollectionRule {
     bool found = false;
     std::string message;
     std::int32_t id = 0;
@@ -92,7 +92,7 @@ struct TRDataCj {
 };
 
 // One row of rule_key.
-struct TRDataKey {
+struct IntermediateRule {
     bool found = false;
     std::string message;
     std::int32_t id = 0;
@@ -113,7 +113,7 @@ struct TRDataKey {
 };
 
 // One row of rule_post.
-struct TRDataPost {
+struct PublishRule {
     bool found = false;
     std::string message;
     std::int32_t id = 0;
@@ -169,7 +169,7 @@ struct TRDataPost {
 };
 
 // One data item of an article.
-struct TRParaItem {
+struct DataItem {
     std::string name;
     std::string value;
     std::string rule;
@@ -188,14 +188,14 @@ struct TRParaItem {
 };
 
 // One publish parameter.
-struct TRpostpara {
+struct PublishParam {
     std::string name;
     std::string value_template;  // may refer to data items as <[name]>
     std::string value;           // filled at publish time
 };
 
 // One article in work.
-struct TRDataFile {
+struct ArticleJob {
     bool loaded = false;
     std::int32_t error_code = 0;  // errflag
     std::int32_t tries = 0;       // failed attempts so far (list.tries)
@@ -214,15 +214,15 @@ struct TRDataFile {
     std::string stored_time;  // posttime as loaded
     std::vector<std::string> page_texts;  // per level, entry 0 empty
     std::vector<std::string> page_urls;   // per level, entry 0 listlink
-    std::vector<TRParaItem> items;
-    std::vector<TRpostpara> post_params;
+    std::vector<DataItem> items;
+    std::vector<PublishParam> post_params;
     std::int32_t paging_level = -1;  // level of the page named by spfrompage
     std::string local_folder;
     std::string remote_folder;
     std::string file_list;
-    TRDataCj cj;
-    TRDataKey key;
-    TRDataPost post;
+    CollectionRule cj;
+    IntermediateRule key;
+    PublishRule post;
 };
 
 }  // namespace gw::store

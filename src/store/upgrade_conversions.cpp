@@ -58,14 +58,14 @@ bool InTransaction(Run& run, const char* what, Convert&& convert) {
     }
 }
 
-struct PublishRule {
+struct OldPublishRule {
     std::int64_t id = 0;
     std::string paralist, paralistvalue, para1, replyfield;
 };
 
 // Before 2.4.5 paralist held lines "item=parameter" and para1 lines "parameter=value"; now
 // paralist names the parameters and paralistvalue holds one value template per parameter.
-void ConvertPublishRule(Run& run, const PublishRule& rule) {
+void ConvertPublishRule(Run& run, const OldPublishRule& rule) {
     std::optional<ConvertedPublishParams> params =
         ConvertOldPublishParams(rule.paralist, rule.para1, rule.paralistvalue);
     if (!params) return;
@@ -78,7 +78,7 @@ void ConvertPublishRule(Run& run, const PublishRule& rule) {
                    params->values, replyfield, rule.id);
 }
 
-struct CollectionRule {
+struct OldCollectionRule {
     std::int64_t id = 0;
     std::string pagesitem, subpageflag, userparaflag;
 };
@@ -86,7 +86,7 @@ struct CollectionRule {
 
 // Before 2.4 only the content item could be paged, on the page that lists it: that page becomes
 // spfrompage, and the content item's options gain the fields up to "paged", which is set.
-void ConvertCollectionRule(Run& run, const CollectionRule& rule) {
+void ConvertCollectionRule(Run& run, const OldCollectionRule& rule) {
     const rules::MatchHooks warnings = Warnings(run);
     const std::string page = PageListingContent(rule.pagesitem);
     std::string flags;
@@ -117,13 +117,13 @@ bool ConvertPublishRules(Run& run) {
     auto rows = OpenRows(run, "select * from rule_post", kVersion24Message);
     if (!rows) return false;
     return InTransaction(run, "the conversion of publish rules", [&] {
-        std::vector<PublishRule> rules;
+        std::vector<OldPublishRule> rules;
         while (rows->executeStep()) {
             rules.push_back({ReadInt64(*rows, "id"), ReadText(*rows, "paralist"), ReadText(*rows, "paralistvalue"),
                              ReadText(*rows, "para1"), ReadText(*rows, "replyfield")});
         }
         rows.reset();
-        for (const PublishRule& rule : rules) {
+        for (const OldPublishRule& rule : rules) {
             ConvertPublishRule(run, rule);
             run.Pump();
         }
@@ -134,13 +134,13 @@ bool ConvertCollectionRules(Run& run) {
     auto rows = OpenRows(run, "select * from rule_c", kVersion24Message);
     if (!rows) return false;
     return InTransaction(run, "the conversion of collection rules", [&] {
-        std::vector<CollectionRule> rules;
+        std::vector<OldCollectionRule> rules;
         while (rows->executeStep()) {
             rules.push_back({ReadInt64(*rows, "id"), ReadText(*rows, "pagesitem"), ReadText(*rows, "subpageflag"),
                              ReadText(*rows, "userparaflag")});
         }
         rows.reset();
-        for (const CollectionRule& rule : rules) {
+        for (const OldCollectionRule& rule : rules) {
             ConvertCollectionRule(run, rule);
             run.Pump();
         }

@@ -19,7 +19,7 @@ bool HasAddressTag(std::string_view text) { return rules::FindText("<%fileid%>",
 
 // Every collection page must either list data items or lead on to the next level, and the last
 // one must list items. Walks from the last level up; empty when the pages pass.
-std::string CheckPageLevels(const TRDataCj& rule) {
+std::string CheckPageLevels(const CollectionRule& rule) {
     const std::vector<std::string> pages = ColumnLines(rule.pagesname);
     for (std::size_t n = pages.size(); n >= 1; --n) {
         const std::string name = TrimBlanks(pages[n - 1]);
@@ -39,7 +39,7 @@ std::string CheckPageLevels(const TRDataCj& rule) {
 
 }  // namespace
 
-int ValidatePlan(TRDataPlan& plan) {
+int ValidatePlan(PlanRecord& plan) {
     const std::string& name = plan.name;
     if (!plan.found) {
         plan.message = "未找到选中的方案（" + name + "）！";
@@ -60,7 +60,7 @@ int ValidatePlan(TRDataPlan& plan) {
     return 0;
 }
 
-int ValidateCollectRule(TRDataCj& rule, std::string_view plan_name) {
+int ValidateCollectRule(CollectionRule& rule, std::string_view plan_name) {
     int code = 0;
     const std::string& name = rule.name;
     if (!rule.found) {
@@ -84,7 +84,7 @@ int ValidateCollectRule(TRDataCj& rule, std::string_view plan_name) {
     return code;
 }
 
-int ValidateKeyRule(TRDataKey& rule, std::string_view plan_name) {
+int ValidateKeyRule(IntermediateRule& rule, std::string_view plan_name) {
     if (!rule.found) {
         rule.message = "未找到方案 " + std::string(plan_name) + " 所选择的中间规则！";
         return 1;
@@ -92,7 +92,7 @@ int ValidateKeyRule(TRDataKey& rule, std::string_view plan_name) {
     return 0;
 }
 
-int ValidatePostRule(TRDataPost& rule, std::string_view plan_name) {
+int ValidatePostRule(PublishRule& rule, std::string_view plan_name) {
     const std::string& name = rule.name;
     if (!rule.found) {
         rule.message = "未找到方案 " + std::string(plan_name) + " 所选择的发布规则！";

@@ -8,13 +8,13 @@
 namespace gw::store {
 
 // 1 not found, 2 no collection rule, 3 no intermediate or no publish rule.
-int ValidatePlan(TRDataPlan& plan);
+int ValidatePlan(PlanRecord& plan);
 // 1 not found, 2 no list address, 3 no list analysis rule, 4 no collection page,
 // 5 the collection pages do not lead from the list to the items (this message wins).
-int ValidateCollectRule(TRDataCj& rule, std::string_view plan_name);
+int ValidateCollectRule(CollectionRule& rule, std::string_view plan_name);
 // 1 not found.
-int ValidateKeyRule(TRDataKey& rule, std::string_view plan_name);
+int ValidateKeyRule(IntermediateRule& rule, std::string_view plan_name);
 // 1 not found, 2 no publish address, 3 no title parameter, 4 separate replies without an address.
-int ValidatePostRule(TRDataPost& rule, std::string_view plan_name);
+int ValidatePostRule(PublishRule& rule, std::string_view plan_name);
 
 }  // namespace gw::store

@@ -31,7 +31,7 @@ QLineEdit* NewPasswordBox(const char* name, QWidget* parent) {
 
 }  // namespace
 
-Tfrm_lockreg::Tfrm_lockreg(store::Connection& db, store::Settings& settings, QWidget* parent)
+LockWindow::LockWindow(store::Connection& db, store::Settings& settings, QWidget* parent)
     : QDialog(parent), db_(db), settings_(settings) {
     setObjectName("Tfrm_lockreg");
     setWindowTitle("锁定设置");
@@ -54,11 +54,11 @@ Tfrm_lockreg::Tfrm_lockreg(store::Connection& db, store::Settings& settings, QWi
     QPushButton* cancel = buttons->addButton("取消", QDialogButtonBox::RejectRole);
     cancel->setObjectName("btn_cancel");
     layout->addWidget(buttons);
-    connect(ok, &QPushButton::clicked, this, &Tfrm_lockreg::Confirm);
+    connect(ok, &QPushButton::clicked, this, &LockWindow::Confirm);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void Tfrm_lockreg::Confirm() {
+void LockWindow::Confirm() {
     const QString first = pwd1_->text().trimmed();
     const QString second = pwd2_->text().trimmed();
     if (first.size() > kMaxPasswordLength) {

@@ -10,10 +10,10 @@ class QLineEdit;
 
 namespace gw::ui {
 
-class Tfrm_lockreg : public QDialog {
+class LockWindow : public QDialog {
     Q_OBJECT
 public:
-    Tfrm_lockreg(store::Connection& db, store::Settings& settings, QWidget* parent = nullptr);
+    LockWindow(store::Connection& db, store::Settings& settings, QWidget* parent = nullptr);
 
     // "确定": checks the two entries and stores the password; the window stays open on a refusal.
     void Confirm();

@@ -108,10 +108,10 @@ void PlanEditor::OnRuleChosen(store::ItemKind kind, std::int64_t rule_id) {
             store::Settings settings;
             std::string error;
             store::LoadSettings(Database(), settings, error);
-            store::TRDataCj rule = store::LoadCollectRule(Database(), rule_id, settings);
+            store::CollectionRule rule = store::LoadCollectRule(Database(), rule_id, settings);
             if (store::ValidateCollectRule(rule, plan_name) != 0) problem = rule.message;
         } else if (kind == store::ItemKind::post) {
-            store::TRDataPost rule = store::LoadPostRule(Database(), rule_id);
+            store::PublishRule rule = store::LoadPostRule(Database(), rule_id);
             if (store::ValidatePostRule(rule, plan_name) != 0) problem = rule.message;
         }
     } catch (const SQLite::Exception& failure) {

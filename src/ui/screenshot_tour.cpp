@@ -43,7 +43,7 @@ QString PaneName(QTabWidget* tabs, int index) {
     return QString::number(index) + "-" + (name.isEmpty() ? QStringLiteral("pane") : name);
 }
 
-void SavePanes(TFrm_work& work, const QString& dir, const QString& prefix) {
+void SavePanes(WorkWindow& work, const QString& dir, const QString& prefix) {
     auto* tabs = work.findChild<QTabWidget*>("Pageinfo");
     if (!tabs) return;
     const int shown = tabs->currentIndex();
@@ -56,7 +56,7 @@ void SavePanes(TFrm_work& work, const QString& dir, const QString& prefix) {
 }
 
 // Ticks and selects the first plan, so that the manual buttons work on it.
-void ChooseFirstPlan(TFrm_work& work) {
+void ChooseFirstPlan(WorkWindow& work) {
     auto* tree = work.findChild<QTreeWidget*>("CT_work");
     if (!tree || tree->topLevelItemCount() == 0 || tree->topLevelItem(0)->childCount() == 0) return;
     QTreeWidgetItem* plan = tree->topLevelItem(0)->child(0);
@@ -65,12 +65,12 @@ void ChooseFirstPlan(TFrm_work& work) {
     tree->setCurrentItem(plan);
 }
 
-void Click(TFrm_work& work, const char* name) {
+void Click(WorkWindow& work, const char* name) {
     if (auto* button = work.findChild<QPushButton*>(name)) button->click();
 }
 
 // Pictures of an editor are named editor-<kind>-<tab>, of the transfer window ruletext-<mode>.
-void SaveEditors(TFrm_work& work, const QString& dir) {
+void SaveEditors(WorkWindow& work, const QString& dir) {
     const struct {
         store::ItemKind kind;
         const char* name;
@@ -105,7 +105,7 @@ void SaveEditors(TFrm_work& work, const QString& dir) {
 }
 
 // One picture per mode of the transfer window, with the texts of the demo's first rules.
-void SaveTransferWindows(TFrm_work& work, const QString& dir) {
+void SaveTransferWindows(WorkWindow& work, const QString& dir) {
     static constexpr const char* kModes[] = {"export-cleaning", "import-cleaning", "export-cj",     "import-cj",
                                              "export-key",      "import-key",      "export-post",   "import-post",
                                              "export-params",   "import-params"};
@@ -145,8 +145,8 @@ bool SaveScreenshot(QWidget* widget, const QString& dir, const QString& name) {
     return true;
 }
 
-void StartScreenshotTour(TFrm_work& work, const QString& dir) {
-    QPointer<TFrm_work> window(&work);
+void StartScreenshotTour(WorkWindow& work, const QString& dir) {
+    QPointer<WorkWindow> window(&work);
     // Each stage runs after the previous one has returned; a step pumps events while it works.
     auto stages = std::make_shared<std::vector<std::function<void()>>>();
     stages->push_back([window, dir] { SaveScreenshot(window, dir, "main"); });

@@ -9,12 +9,12 @@ class QWidget;
 
 namespace gw::ui {
 
-class TFrm_work;
+class WorkWindow;
 
 // Saves what the widget shows as DIR/name.png; false, with a line on stderr, when it cannot.
 bool SaveScreenshot(QWidget* widget, const QString& dir, const QString& name);
 
 // Begins the tour once the event loop runs; the program quits at its end.
-void StartScreenshotTour(TFrm_work& work, const QString& dir);
+void StartScreenshotTour(WorkWindow& work, const QString& dir);
 
 }  // namespace gw::ui

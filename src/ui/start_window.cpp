@@ -10,7 +10,7 @@
 
 namespace gw::ui {
 
-TFrm_start::TFrm_start(QWidget* parent)
+StartWindow::StartWindow(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName("TFrm_start");
     setWindowTitle("Gleanwright launcher");
@@ -29,7 +29,7 @@ TFrm_start::TFrm_start(QWidget* parent)
     layout->addWidget(panel_);
 }
 
-void TFrm_start::ShowNow() {
+void StartWindow::ShowNow() {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         move(area.center() - rect().center());
@@ -40,15 +40,15 @@ void TFrm_start::ShowNow() {
     QCoreApplication::processEvents();
 }
 
-void TFrm_start::WriteLog(engine::Pane pane, const std::string& text, engine::Colour colour) {
+void StartWindow::WriteLog(engine::Pane pane, const std::string& text, engine::Colour colour) {
     lines_.push_back({pane, text, colour});
 }
 
-void TFrm_start::Pump() { QCoreApplication::processEvents(); }
+void StartWindow::Pump() { QCoreApplication::processEvents(); }
 
-void TFrm_start::ShowMessage(const std::string& text) { ShowInformation(this, QString::fromStdString(text)); }
+void StartWindow::ShowMessage(const std::string& text) { ShowInformation(this, QString::fromStdString(text)); }
 
-void TFrm_start::SetStatusText(const std::string& text) {
+void StartWindow::SetStatusText(const std::string& text) {
     panel_->setText(QString::fromStdString(text));
     panel_->repaint();
 }

@@ -12,10 +12,10 @@ class QLabel;
 
 namespace gw::ui {
 
-class TFrm_start : public QWidget, public engine::EngineHost {
+class StartWindow : public QWidget, public engine::EngineHost {
     Q_OBJECT
 public:
-    explicit TFrm_start(QWidget* parent = nullptr);
+    explicit StartWindow(QWidget* parent = nullptr);
 
     // Shows the window centred and paints it at once.
     void ShowNow();

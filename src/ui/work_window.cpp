@@ -73,7 +73,7 @@ std::string ProgramFileName() {
 
 }  // namespace
 
-TFrm_work::TFrm_work(const std::filesystem::path& folder, engine::EngineState& state, WorkOptions options,
+WorkWindow::WorkWindow(const std::filesystem::path& folder, engine::EngineState& state, WorkOptions options,
                      QWidget* parent)
     : QMainWindow(parent),
       folder_(folder),
@@ -84,10 +84,10 @@ TFrm_work::TFrm_work(const std::filesystem::path& folder, engine::EngineState& s
     BuildLayout();
     BuildMenus();
     BuildTray();
-    for (const TFrm_start::Line& line : options_.start_lines) WriteLog(line.pane, line.text, line.colour);
+    for (const StartWindow::Line& line : options_.start_lines) WriteLog(line.pane, line.text, line.colour);
 
-    synonym_worker_ = std::make_unique<engine::Tsynthread>();
-    ftp_worker_ = std::make_unique<net::TFtpthread>();
+    synonym_worker_ = std::make_unique<engine::SynonymWorker>();
+    ftp_worker_ = std::make_unique<net::FtpUploadWorker>();
     db_.emplace(folder_);
     std::string error;
     if (!store::LoadSettings(*db_, settings_, error, [] { QCoreApplication::processEvents(); }))
@@ -122,7 +122,7 @@ TFrm_work::TFrm_work(const std::filesystem::path& folder, engine::EngineState& s
     LoadWelcome(options_.welcome_browser);
 }
 
-TFrm_work::~TFrm_work() {
+WorkWindow::~WorkWindow() {
     // The controls outlive what their handlers use; they must not call back while going.
     Timer_timeout_->stop();
     CT_work_->blockSignals(true);
@@ -133,7 +133,7 @@ TFrm_work::~TFrm_work() {
     ctx_.reset();
 }
 
-void TFrm_work::BuildLayout() {
+void WorkWindow::BuildLayout() {
     auto* main_split = new QSplitter(Qt::Horizontal);
     main_split->addWidget(BuildControlPanel());
     main_split->addWidget(BuildInfoPanel());
@@ -144,13 +144,13 @@ void TFrm_work::BuildLayout() {
     Timer_timeout_ = new QTimer(this);
     Timer_timeout_->setObjectName("Timer_timeout");
     Timer_timeout_->setInterval(kTickMs);
-    connect(Timer_timeout_, &QTimer::timeout, this, &TFrm_work::OnTick);
+    connect(Timer_timeout_, &QTimer::timeout, this, &WorkWindow::OnTick);
 
     ConnectControls();
 }
 
 // Left: the plan tree and the buttons.
-QWidget* TFrm_work::BuildControlPanel() {
+QWidget* WorkWindow::BuildControlPanel() {
     auto* Pancontrol = new QWidget;
     Pancontrol->setObjectName("Pancontrol");
     auto* left = new QVBoxLayout(Pancontrol);
@@ -202,7 +202,7 @@ QWidget* TFrm_work::BuildControlPanel() {
 }
 
 // Right: the article grid over the panes.
-QWidget* TFrm_work::BuildInfoPanel() {
+QWidget* WorkWindow::BuildInfoPanel() {
     auto* Paninfo = new QSplitter(Qt::Vertical);
     Paninfo->setObjectName("Paninfo");
     D_list_ = NewWorkGrid();
@@ -232,7 +232,7 @@ QWidget* TFrm_work::BuildInfoPanel() {
     result_grid->setContentsMargins(0, 0, 0, 0);
     result_grid->addWidget(codeview_result_, 0, 0);
     auto* re2web = new QPushButton("在浏览器中查看");
-    connect(re2web, &QPushButton::clicked, this, &TFrm_work::OnResultToWeb);
+    connect(re2web, &QPushButton::clicked, this, &WorkWindow::OnResultToWeb);
     re2web->setObjectName("btn_re2web");
     auto* button_row = new QHBoxLayout;
     button_row->addStretch(1);
@@ -252,7 +252,7 @@ QWidget* TFrm_work::BuildInfoPanel() {
     return Paninfo;
 }
 
-void TFrm_work::BuildStatusBar() {
+void WorkWindow::BuildStatusBar() {
     auto* SBar = new QStatusBar;
     SBar->setObjectName("SBar");
     status_text_ = new QLabel;
@@ -272,24 +272,24 @@ void TFrm_work::BuildStatusBar() {
 
 }
 
-void TFrm_work::ConnectControls() {
-    connect(Btn_auto_, &QPushButton::clicked, this, &TFrm_work::OnStartClicked);
-    connect(Btn_stop_, &QPushButton::clicked, this, &TFrm_work::OnStopClicked);
-    connect(Btn_dol_, &QPushButton::clicked, this, &TFrm_work::OnCollectListClicked);
-    connect(btn_dof_, &QPushButton::clicked, this, &TFrm_work::OnProcessArticleClicked);
+void WorkWindow::ConnectControls() {
+    connect(Btn_auto_, &QPushButton::clicked, this, &WorkWindow::OnStartClicked);
+    connect(Btn_stop_, &QPushButton::clicked, this, &WorkWindow::OnStopClicked);
+    connect(Btn_dol_, &QPushButton::clicked, this, &WorkWindow::OnCollectListClicked);
+    connect(btn_dof_, &QPushButton::clicked, this, &WorkWindow::OnProcessArticleClicked);
     connect(pausetimer_, &QCheckBox::toggled, this, [this](bool on) { state_.Pause = on; });
-    connect(CT_work_, &QTreeWidget::itemChanged, this, &TFrm_work::OnTreeItemChanged);
+    connect(CT_work_, &QTreeWidget::itemChanged, this, &WorkWindow::OnTreeItemChanged);
     connect(CT_work_, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* node, QTreeWidgetItem*) { OnTreeSelection(node); });
     connect(CT_work_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* node, int) {
         if (IsPlanNode(node)) OpenConfigWindow("方案设定", NodeId(node));
     });
-    connect(CT_work_, &QTreeWidget::customContextMenuRequested, this, &TFrm_work::OnTreeMenu);
-    connect(D_list_, &QTableWidget::cellClicked, this, &TFrm_work::OnGridClicked);
-    connect(D_list_, &QTableWidget::cellDoubleClicked, this, &TFrm_work::OnGridDoubleClicked);
+    connect(CT_work_, &QTreeWidget::customContextMenuRequested, this, &WorkWindow::OnTreeMenu);
+    connect(D_list_, &QTableWidget::cellClicked, this, &WorkWindow::OnGridClicked);
+    connect(D_list_, &QTableWidget::cellDoubleClicked, this, &WorkWindow::OnGridDoubleClicked);
 }
 
-void TFrm_work::BuildTray() {
+void WorkWindow::BuildTray() {
     Tray_ = new QSystemTrayIcon(this);
     Tray_->setObjectName("Tray");
     Tray_->setIcon(QApplication::windowIcon().isNull() ? style()->standardIcon(QStyle::SP_ComputerIcon)
@@ -315,7 +315,7 @@ void TFrm_work::BuildTray() {
     connect(quit, &QAction::triggered, this, &QWidget::close);
 }
 
-void TFrm_work::RestorePlacement() {
+void WorkWindow::RestorePlacement() {
     const int top = store::IniReadInteger(ini_, "show", "Top", -1);
     const int left = store::IniReadInteger(ini_, "show", "Left", -1);
     const int width = store::IniReadInteger(ini_, "show", "Width", 0);
@@ -328,7 +328,7 @@ void TFrm_work::RestorePlacement() {
     }
 }
 
-void TFrm_work::SavePlacement() {
+void WorkWindow::SavePlacement() {
     const QRect place = isMaximized() || isMinimized() ? normalGeometry() : QRect(pos(), size());
     store::IniWriteInteger(ini_, "show", "Top", place.y());
     store::IniWriteInteger(ini_, "show", "Left", place.x());
@@ -336,7 +336,7 @@ void TFrm_work::SavePlacement() {
     store::IniWriteInteger(ini_, "show", "height", place.height());
 }
 
-void TFrm_work::Begin(bool start_timer) {
+void WorkWindow::Begin(bool start_timer) {
     const QString name = QString::fromUtf8(engine::kProductName);
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         Tray_->show();
@@ -354,7 +354,7 @@ void TFrm_work::Begin(bool start_timer) {
     if (start_timer) Timer_timeout_->start();
 }
 
-void TFrm_work::closeEvent(QCloseEvent* event) {
+void WorkWindow::closeEvent(QCloseEvent* event) {
     if (closed_) {
         event->accept();
         return;
@@ -380,7 +380,7 @@ void TFrm_work::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-QTextEdit* TFrm_work::PaneOf(engine::Pane pane) const {
+QTextEdit* WorkWindow::PaneOf(engine::Pane pane) const {
     switch (pane) {
         case engine::Pane::Info: return Info_;
         case engine::Pane::codeview: return codeview_;
@@ -391,19 +391,19 @@ QTextEdit* TFrm_work::PaneOf(engine::Pane pane) const {
     return nullptr;
 }
 
-void TFrm_work::WriteLog(engine::Pane pane, const std::string& text, engine::Colour colour) {
+void WorkWindow::WriteLog(engine::Pane pane, const std::string& text, engine::Colour colour) {
     ++lines_written_;
     if (QTextEdit* target = PaneOf(pane))
         AppendPaneText(target, QString::fromStdString(engine::HideAddressPasswords(text)), ColourOf(colour));
 }
 
-void TFrm_work::Pump() { QCoreApplication::processEvents(); }
+void WorkWindow::Pump() { QCoreApplication::processEvents(); }
 
-void TFrm_work::ShowMessage(const std::string& text) { ShowInformation(this, QString::fromStdString(text)); }
+void WorkWindow::ShowMessage(const std::string& text) { ShowInformation(this, QString::fromStdString(text)); }
 
-void TFrm_work::SetStatusText(const std::string& text) { status_text_->setText(QString::fromStdString(text)); }
+void WorkWindow::SetStatusText(const std::string& text) { status_text_->setText(QString::fromStdString(text)); }
 
-void TFrm_work::ClearPanes(const std::string& selector) {
+void WorkWindow::ClearPanes(const std::string& selector) {
     if (selector.empty()) {
         for (QTextEdit* pane : {codeview_, codeview_fx_, codeview_post_}) ClearPane(pane);
     } else if (selector == "all") {
@@ -421,18 +421,18 @@ void TFrm_work::ClearPanes(const std::string& selector) {
     }
 }
 
-void TFrm_work::SetCaptions(const std::string& window_caption, const std::string& app_title,
+void WorkWindow::SetCaptions(const std::string& window_caption, const std::string& app_title,
                             const std::string& tray_hint) {
     setWindowTitle(QString::fromStdString(window_caption));
     QCoreApplication::setApplicationName(QString::fromStdString(app_title));
     Tray_->setToolTip(QString::fromStdString(tray_hint));
 }
 
-void TFrm_work::SetProgress(int percent) { PBar_->setValue(std::clamp(percent, 0, 100)); }
+void WorkWindow::SetProgress(int percent) { PBar_->setValue(std::clamp(percent, 0, 100)); }
 
-void TFrm_work::SetIdleSeconds(int seconds) { Ltimeout_->setText(QString::number(seconds)); }
+void WorkWindow::SetIdleSeconds(int seconds) { Ltimeout_->setText(QString::number(seconds)); }
 
-void TFrm_work::SetButtons(const engine::ButtonStates& buttons) {
+void WorkWindow::SetButtons(const engine::ButtonStates& buttons) {
     Btn_auto_->setEnabled(buttons.start);
     Btn_stop_->setEnabled(buttons.stop);
     Btn_dol_->setEnabled(buttons.manual);
@@ -440,7 +440,7 @@ void TFrm_work::SetButtons(const engine::ButtonStates& buttons) {
     auto_run_->setChecked(state_.AutoMode);
 }
 
-void TFrm_work::PlanTreeChanged() {
+void WorkWindow::PlanTreeChanged() {
     engine::PlanTree& tree = automation_->Tree();
     PaintCheckTree(CT_work_, tree);
     // The loop used the selected plan as its preference: the selection moves to the first node.
@@ -451,19 +451,19 @@ void TFrm_work::PlanTreeChanged() {
     }
 }
 
-void TFrm_work::OnTick() {
+void WorkWindow::OnTick() {
     const std::uint64_t before = lines_written_;
     automation_->SchedulerTick();
     if (lines_written_ != before) RefreshAfterStep();
 }
 
-void TFrm_work::RefreshAfterStep() {
+void WorkWindow::RefreshAfterStep() {
     if (!state_.BusyFlag && !closed_) ReloadWorkGrid(state_.CurrentPlanId);
 }
 
-void TFrm_work::WorkQueryChanged() { ReloadWorkGrid(state_.CurrentPlanId); }
+void WorkWindow::WorkQueryChanged() { ReloadWorkGrid(state_.CurrentPlanId); }
 
-void TFrm_work::ReloadWorkGrid(const std::string& plan_id) {
+void WorkWindow::ReloadWorkGrid(const std::string& plan_id) {
     std::vector<engine::WorkRow> rows;
     if (const store::RecordId id = store::ParseId(plan_id)) {
         try {
@@ -475,6 +475,6 @@ void TFrm_work::ReloadWorkGrid(const std::string& plan_id) {
     FillWorkGrid(D_list_, rows);
 }
 
-void TFrm_work::RequestClose() { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); }
+void WorkWindow::RequestClose() { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); }
 
 }  // namespace gw::ui

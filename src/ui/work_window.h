@@ -34,10 +34,10 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace gw::engine {
-class Tsynthread;
+class SynonymWorker;
 }
 namespace gw::net {
-class TFtpthread;
+class FtpUploadWorker;
 }
 
 namespace gw::ui {
@@ -52,17 +52,17 @@ struct WorkOptions {
     // Steps and services of the loop; the empty ones get the program's own.
     engine::SchedulerHooks hooks;
     // What the start window was told to show in the panes.
-    std::vector<TFrm_start::Line> start_lines;
+    std::vector<StartWindow::Line> start_lines;
 };
 
-class TFrm_work : public QMainWindow, public engine::EngineHost {
+class WorkWindow : public QMainWindow, public engine::EngineHost {
     Q_OBJECT
 public:
     // Opens the database of the folder (throws SQLite::Exception when it cannot), loads the
     // settings, restores the placement, builds the plan tree and decides an automatic start.
-    TFrm_work(const std::filesystem::path& folder, engine::EngineState& state, WorkOptions options,
+    WorkWindow(const std::filesystem::path& folder, engine::EngineState& state, WorkOptions options,
               QWidget* parent = nullptr);
-    ~TFrm_work() override;
+    ~WorkWindow() override;
 
     // Shows the window (or only the tray icon when ismini is on) and starts the one-second tick.
     void Begin(bool start_timer = true);
@@ -140,8 +140,8 @@ private:
     std::optional<store::Connection> db_;
     store::Settings settings_;
     engine::UpdateServices updates_;
-    std::unique_ptr<engine::Tsynthread> synonym_worker_;
-    std::unique_ptr<net::TFtpthread> ftp_worker_;
+    std::unique_ptr<engine::SynonymWorker> synonym_worker_;
+    std::unique_ptr<net::FtpUploadWorker> ftp_worker_;
     std::unique_ptr<engine::StepContext> ctx_;
     std::unique_ptr<engine::Automation> automation_;
     bool locked_ = false;

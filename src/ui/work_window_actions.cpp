@@ -46,7 +46,7 @@ constexpr int kLogTab = 1;
 
 }  // namespace
 
-void TFrm_work::LoadWelcome(bool browser) {
+void WorkWindow::LoadWelcome(bool browser) {
     // Once per process, after the first welcome page: the update check of the start, with the loop
     // switched off while it runs.
     QWidget* view = NewWelcomeView(folder_, ini_, browser, [this] {
@@ -64,7 +64,7 @@ void TFrm_work::LoadWelcome(bool browser) {
     if (showing) Pageinfo_->setCurrentIndex(kWelcomeTab);
 }
 
-void TFrm_work::BuildMenus() {
+void WorkWindow::BuildMenus() {
     QMenuBar* bar = menuBar();
     QMenu* system = bar->addMenu("系统");
     connect(system->addAction("基本设置"), &QAction::triggered, this, [this] { OpenConfigWindow("基本设置"); });
@@ -80,10 +80,10 @@ void TFrm_work::BuildMenus() {
     QMenu* lists = bar->addMenu("文章列表");
     connect(lists->addAction("未发布文章"), &QAction::triggered, this, [this] { OpenConfigWindow("未发布文章"); });
     connect(lists->addAction("已发布文章"), &QAction::triggered, this, [this] { OpenConfigWindow("已发布文章"); });
-    connect(bar->addAction("锁定"), &QAction::triggered, this, &TFrm_work::OnLockMenu);
+    connect(bar->addAction("锁定"), &QAction::triggered, this, &WorkWindow::OnLockMenu);
     QMenu* help = bar->addMenu("帮助");
     connect(help->addAction("帮助中心"), &QAction::triggered, this, [this] { OpenHelpPage("center"); });
-    connect(help->addAction("检查更新"), &QAction::triggered, this, &TFrm_work::OnCheckUpdate);
+    connect(help->addAction("检查更新"), &QAction::triggered, this, &WorkWindow::OnCheckUpdate);
     connect(help->addAction("更新日志"), &QAction::triggered, this, [this] { OpenHelpPage("changelog"); });
     connect(help->addAction("使用手册"), &QAction::triggered, this, [this] { OpenHelpPage("manual"); });
     connect(help->addAction("访问网站"), &QAction::triggered, this, [this] { OpenHelpPage("site"); });
@@ -93,31 +93,31 @@ void TFrm_work::BuildMenus() {
     });
 }
 
-void TFrm_work::ShowLogTabIfWelcome() {
+void WorkWindow::ShowLogTabIfWelcome() {
     if (Pageinfo_->currentIndex() == kWelcomeTab) Pageinfo_->setCurrentIndex(kLogTab);
 }
 
-void TFrm_work::OnStartClicked() {
+void WorkWindow::OnStartClicked() {
     ShowLogTabIfWelcome();
     automation_->StartClicked();
     RefreshAfterStep();
 }
 
-void TFrm_work::OnStopClicked() { automation_->StopClicked(); }
+void WorkWindow::OnStopClicked() { automation_->StopClicked(); }
 
-void TFrm_work::OnCollectListClicked() {
+void WorkWindow::OnCollectListClicked() {
     ShowLogTabIfWelcome();
     automation_->CollectListClicked();
     RefreshAfterStep();
 }
 
-void TFrm_work::OnProcessArticleClicked() {
+void WorkWindow::OnProcessArticleClicked() {
     ShowLogTabIfWelcome();
     automation_->ProcessArticleClicked();
     RefreshAfterStep();
 }
 
-void TFrm_work::OnTreeItemChanged(QTreeWidgetItem* node, int) {
+void WorkWindow::OnTreeItemChanged(QTreeWidgetItem* node, int) {
     engine::PlanTree& tree = automation_->Tree();
     const bool ticked = IsTicked(node);
     if (!IsPlanNode(node)) {
@@ -147,7 +147,7 @@ void TFrm_work::OnTreeItemChanged(QTreeWidgetItem* node, int) {
     }
 }
 
-void TFrm_work::OnTreeSelection(QTreeWidgetItem* node) {
+void WorkWindow::OnTreeSelection(QTreeWidgetItem* node) {
     engine::PlanTree& tree = automation_->Tree();
     if (!IsPlanNode(node)) {
         tree.selected = 0;
@@ -165,7 +165,7 @@ void TFrm_work::OnTreeSelection(QTreeWidgetItem* node) {
     PaintCheckTree(CT_work_, tree);
 }
 
-void TFrm_work::OnTreeMenu(const QPoint& at) {
+void WorkWindow::OnTreeMenu(const QPoint& at) {
     QTreeWidgetItem* node = CT_work_->itemAt(at);
     if (node) CT_work_->setCurrentItem(node);
     QMenu menu(this);
@@ -188,7 +188,7 @@ void TFrm_work::OnTreeMenu(const QPoint& at) {
     menu.exec(CT_work_->viewport()->mapToGlobal(at));
 }
 
-void TFrm_work::SetAllTicks(bool ticked) {
+void WorkWindow::SetAllTicks(bool ticked) {
     // Every node goes through the tick handler, so each plan is checked as if ticked by hand.
     const Qt::CheckState check = ticked ? Qt::Checked : Qt::Unchecked;
     for (int g = 0; g < CT_work_->topLevelItemCount(); ++g) {
@@ -198,7 +198,7 @@ void TFrm_work::SetAllTicks(bool ticked) {
     }
 }
 
-void TFrm_work::OnGridClicked(int row, int column) {
+void WorkWindow::OnGridClicked(int row, int column) {
     if (column != kLinkColumn) return;
     const QTableWidgetItem* cell = D_list_->item(row, column);
     if (!cell) return;
@@ -206,7 +206,7 @@ void TFrm_work::OnGridClicked(int row, int column) {
     if (IsBrowsableLink(link)) QDesktopServices::openUrl(link);
 }
 
-void TFrm_work::OnGridDoubleClicked(int row, int column) {
+void WorkWindow::OnGridDoubleClicked(int row, int column) {
     if (column == kLinkColumn) return;
     const QTableWidgetItem* cell = D_list_->item(row, kRowColumn);
     if (!cell) return;
@@ -215,7 +215,7 @@ void TFrm_work::OnGridDoubleClicked(int row, int column) {
     RefreshAfterStep();
 }
 
-void TFrm_work::OnResultToWeb() {
+void WorkWindow::OnResultToWeb() {
     if (!WriteResultPage(folder_, codeview_result_->toPlainText().toStdString())) {
         WriteLog(engine::Pane::Info, std::string("错误：无法写入") + kResultPageName, engine::Colour::red);
         return;
@@ -223,7 +223,7 @@ void TFrm_work::OnResultToWeb() {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString((folder_ / kResultPageName).string())));
 }
 
-bool TFrm_work::Unlock() {
+bool WorkWindow::Unlock() {
     const std::optional<QString> typed = AskText(this, {}, kLockPrompt, true);
     if (!typed) return false;
     const std::string password = typed->toStdString();
@@ -247,7 +247,7 @@ bool TFrm_work::Unlock() {
     return true;
 }
 
-bool TFrm_work::EnterConfigWindow() {
+bool WorkWindow::EnterConfigWindow() {
     if (state_.DialogOpen) return false;
     state_.DialogOpen = true;
     if (state_.BusyFlag) {
@@ -262,7 +262,7 @@ bool TFrm_work::EnterConfigWindow() {
     return true;
 }
 
-void TFrm_work::OpenConfigWindow(const QString& caption, std::int64_t item_id) {
+void WorkWindow::OpenConfigWindow(const QString& caption, std::int64_t item_id) {
     if (!EnterConfigWindow()) return;
     const std::optional<store::ItemKind> kind = caption == "方案设定" ? store::ItemKind::plan
                                                 : caption == "采集配置" ? store::ItemKind::cj
@@ -304,13 +304,13 @@ void TFrm_work::OpenConfigWindow(const QString& caption, std::int64_t item_id) {
     state_.DialogOpen = false;
 }
 
-void TFrm_work::OpenLockSettings() {
-    Tfrm_lockreg window(*db_, settings_, this);
+void WorkWindow::OpenLockSettings() {
+    LockWindow window(*db_, settings_, this);
     window.exec();
     state_.DialogOpen = false;
 }
 
-void TFrm_work::OnLockMenu() {
+void WorkWindow::OnLockMenu() {
     if (store::IsLockSet(settings_)) {
         locked_ = true;
         ShowInformation(this, kLockedMessage);
@@ -319,7 +319,7 @@ void TFrm_work::OnLockMenu() {
     if (EnterConfigWindow()) OpenLockSettings();
 }
 
-void TFrm_work::OnCheckUpdate() {
+void WorkWindow::OnCheckUpdate() {
     if (state_.BusyFlag) {
         ShowInformation(this, kBusyUpdateRefusal);
         return;
@@ -330,7 +330,7 @@ void TFrm_work::OnCheckUpdate() {
     state_.AutoMode = auto_mode;
 }
 
-void TFrm_work::OpenHelpPage(const char* key) {
+void WorkWindow::OpenHelpPage(const char* key) {
     const QUrl page(QString::fromStdString(store::IniReadString(ini_, "help", key, "")).trimmed());
     if (!IsBrowsableLink(page)) {
         ShowInformation(this, QString("帮助页面的地址尚未设置（%1 [help] %2）").arg(store::kIniFileName, key));

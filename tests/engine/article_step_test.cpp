@@ -28,9 +28,9 @@ protected:
         return db->LastInsertId();
     }
     // The article loaded and taken through the stages up to the data items.
-    store::TRDataFile WorkOut(std::int64_t id, StageResult& result) {
-        store::TRDataPlan plan;
-        store::TRDataFile article = store::LoadArticle(*db, id, settings, plan);
+    store::ArticleJob WorkOut(std::int64_t id, StageResult& result) {
+        store::PlanRecord plan;
+        store::ArticleJob article = store::LoadArticle(*db, id, settings, plan);
         EXPECT_TRUE(article.loaded) << article.message;
         StepContext& ctx = Context();
         ctx.synonym_worker = synonym_worker;
@@ -40,12 +40,12 @@ protected:
         if (result == StageResult::passed) result = RunOtherItems(ctx, article);
         return article;
     }
-    static std::string ItemValue(const store::TRDataFile& article, const std::string& name) {
+    static std::string ItemValue(const store::ArticleJob& article, const std::string& name) {
         for (const auto& item : article.items)
             if (item.name == name) return item.value;
         return "(no item)";
     }
-    Tsynthread* synonym_worker = nullptr;
+    SynonymWorker* synonym_worker = nullptr;
 
     std::string Row(std::int64_t id) {
         return Value("select actionflag||errflag||'/'||chkflag||postflag from list where id=" + std::to_string(id));
@@ -57,7 +57,7 @@ TEST_F(ArticleStepTest, DataItemsComeFromBothLevels) {
     trim.trim = true;
     SetFlags("标题", trim);
     StageResult result{};
-    const store::TRDataFile article = WorkOut(AddArticle("/a1.html"), result);
+    const store::ArticleJob article = WorkOut(AddArticle("/a1.html"), result);
     EXPECT_EQ(result, StageResult::passed);
     EXPECT_EQ(article.title, "文章1");
     EXPECT_EQ(ItemValue(article, "正文"), "正文1");
@@ -72,11 +72,11 @@ TEST_F(ArticleStepTest, RewriteGivesTheSameWithAndWithoutTheSynonymWorker) {
     rewrite.rewrite = true;
     SetFlags("正文", rewrite);
     db->Execute("update rule_key set synword=?", "正文=主体");
-    Tsynthread worker;
-    for (Tsynthread* w : {static_cast<Tsynthread*>(nullptr), &worker}) {
+    SynonymWorker worker;
+    for (SynonymWorker* w : {static_cast<SynonymWorker*>(nullptr), &worker}) {
         synonym_worker = w;
         StageResult result{};
-        const store::TRDataFile article = WorkOut(AddArticle("/a1.html"), result);
+        const store::ArticleJob article = WorkOut(AddArticle("/a1.html"), result);
         EXPECT_EQ(result, StageResult::passed);
         EXPECT_EQ(ItemValue(article, "正文"), "主体1") << (w ? "worker" : "engine thread");
     }
@@ -88,7 +88,7 @@ TEST_F(ArticleStepTest, FixedTitleBlankTitleAndMissingSecondLevel) {
                     "<@作者@><span class=\"author\"><%content%></span><@/作者@>"));
     Serve("/a1.html", Html("<div id=\"body\">只有一级</div>"));
     StageResult result{};
-    store::TRDataFile article = WorkOut(AddArticle("/a1.html"), result);
+    store::ArticleJob article = WorkOut(AddArticle("/a1.html"), result);
     EXPECT_EQ(result, StageResult::passed);
     EXPECT_EQ(article.title, "固定标题");
     EXPECT_EQ(ItemValue(article, "作者"), "");
@@ -107,7 +107,7 @@ TEST_F(ArticleStepTest, CutModeShortensTheTitle) {
     Set("rule_post", "iscut", true);
     Set("rule_post", "Len_t_l", 2);
     StageResult result{};
-    store::TRDataFile article = WorkOut(AddArticle("/a1.html"), result);
+    store::ArticleJob article = WorkOut(AddArticle("/a1.html"), result);
     EXPECT_EQ(result, StageResult::passed);
     EXPECT_EQ(article.title, "文章");
 
@@ -128,7 +128,7 @@ TEST_F(ArticleStepTest, MultipleValuesTrimmedAndContentWords) {
     Serve("/a1.html", Html("<h1>题</h1><i>  Alpha  </i><i></i><i>beta</i>"));
     db->Execute("update rule_key set key_content=?", "gamma\r\nBETA");
     StageResult result{};
-    store::TRDataFile article = WorkOut(AddArticle("/a1.html"), result);
+    store::ArticleJob article = WorkOut(AddArticle("/a1.html"), result);
     EXPECT_EQ(result, StageResult::passed);
     EXPECT_EQ(ItemValue(article, "正文"), "Alpha#-0-#beta");
 

@@ -34,8 +34,8 @@ protected:
         plan.ymdir = 3;
         plan.filepath = (folder.path() / "up").string();
     }
-    store::TRParaItem& AddItem(const std::string& name, const std::string& value) {
-        store::TRParaItem item;
+    store::DataItem& AddItem(const std::string& name, const std::string& value) {
+        store::DataItem item;
         item.name = name;
         item.value = value;
         item.page_level = 1;
@@ -45,8 +45,8 @@ protected:
     bool Run() { return DownloadAttachments(Context(), article, plan, folder.path(), now); }
     std::filesystem::path Saved(const std::string& name) const { return folder.path() / "up/2026/12/09" / name; }
 
-    store::TRDataFile article;
-    store::TRDataPlan plan;
+    store::ArticleJob article;
+    store::PlanRecord plan;
     rules::LocalTime now{2026, 12, 9, 10, 11, 12};
     const std::string base = "http://target.example/files/202612/";
 };
@@ -87,7 +87,7 @@ TEST_F(AttachmentsTest, PicturesAreSavedRenamedAndTheLongerAddressIsReplacedFirs
 TEST_F(AttachmentsTest, KeepFileNameKeepsTheServersNames) {
     plan.keepfilename = true;
     AddItem("正文", "<img src=\"" + Url("/pic/a.jpg") + "\">").has_files = true;
-    store::TRParaItem& picture = AddItem("图", Url("/pic/b.png"));
+    store::DataItem& picture = AddItem("图", Url("/pic/b.png"));
     picture.is_file_url = true;
     picture.extension = "gif";
     ASSERT_TRUE(Run());
@@ -102,7 +102,7 @@ TEST_F(AttachmentsTest, AFailedPictureIsDroppedUnderForcedPublishing) {
     plan.delerrfile = true;
     article.key.imgmark = true;  // no mark file named: a warning, not a failure
     const std::string lost = Url("/pic/lost.jpg");
-    store::TRParaItem& item = AddItem(
+    store::DataItem& item = AddItem(
         "正文", "<p>x<img alt=\"1\" src=\"" + lost + "\" /><img src=\"" + Url("/pic/a.jpg") + "\"></p>");
     item.has_files = true;
     ASSERT_TRUE(Run());

@@ -7,7 +7,7 @@ namespace gw::engine {
 namespace {
 
 TEST(CleanItemValue, GroupOfTheCollectionRuleWithTheArticlesListData) {
-    store::TRDataFile article;
+    store::ArticleJob article;
     article.stored_title = "列表标题";
     article.paras = "<@附加信息2@>作者甲<@/附加信息2@>";
     article.cj.zhengliitem =

@@ -150,7 +150,7 @@ TEST_F(ListStepTest, RuleFailuresEndTheRun) {
 }
 
 TEST(ComposeAddressTest, CompletesAgainstTheListPage) {
-    const std::vector<rules::Tsubpara> captures{{"fileid", "12"}, {"title", "t"}};
+    const std::vector<rules::NamedCapture> captures{{"fileid", "12"}, {"title", "t"}};
     const std::string page = "http://s.test/news/list.html";
     EXPECT_EQ(ComposeAddress("show.php?id=<%FILEID%>", captures, page), "http://s.test/news/show.php?id=12");
     EXPECT_EQ(ComposeAddress("/a/<%fileid%>.html", captures, page), "http://s.test/a/12.html");

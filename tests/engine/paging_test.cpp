@@ -28,8 +28,8 @@ public:
     std::string Content(const std::string& page) {
         db->Execute("insert into list (planid, cid, listlink, title, link) values (1, 1, ?, ?, ?)", Url("/list1.html"),
                     "标题", Url(page));
-        store::TRDataPlan plan;
-        store::TRDataFile article = store::LoadArticle(*db, db->LastInsertId(), settings, plan);
+        store::PlanRecord plan;
+        store::ArticleJob article = store::LoadArticle(*db, db->LastInsertId(), settings, plan);
         EXPECT_TRUE(article.loaded) << article.message;
         StepContext& ctx = Context();
         EXPECT_EQ(CollectArticlePages(ctx, article), StageResult::passed);

@@ -8,14 +8,14 @@
 namespace gw::engine {
 namespace {
 
-store::TRDataFile SampleArticle() {
-    store::TRDataFile a;
+store::ArticleJob SampleArticle() {
+    store::ArticleJob a;
     a.listlink = "http://s.example/list.html";
     a.link = "http://s.example/a/1.html";
     a.stored_title = "列表标题";
     a.title = "工作标题";
     auto item = [](std::string name, std::string value, bool published) {
-        store::TRParaItem i;
+        store::DataItem i;
         i.name = std::move(name);
         i.value = std::move(value);
         i.published = published;
@@ -24,7 +24,7 @@ store::TRDataFile SampleArticle() {
     a.items = {item("标题", "工作标题", true), item("正文", "<p>正文 $1 \\1</p>", true), item("作者", "张三", true),
                item("草稿", "不发布", false)};
     auto param = [](std::string name, std::string value_template, std::string value = {}) {
-        return store::TRpostpara{std::move(name), std::move(value_template), std::move(value)};
+        return store::PublishParam{std::move(name), std::move(value_template), std::move(value)};
     };
     a.post_params = {
         param("title", "<[标题]>"),
@@ -38,7 +38,7 @@ store::TRDataFile SampleArticle() {
 }
 
 TEST(BuildPostParams, ExpandsPublishedItemsAndDropsTheRest) {
-    store::TRDataFile a = SampleArticle();
+    store::ArticleJob a = SampleArticle();
     rules::RandomEngine random(5);
     BuildPostParams(a, {2024, 5, 6, 7, 8, 9}, random);
     const std::vector<std::pair<std::string, std::string>> expected = {
@@ -57,7 +57,7 @@ TEST(BuildPostParams, ExpandsPublishedItemsAndDropsTheRest) {
 }
 
 TEST(BuildPostParams, RandomPicksPerParameter) {
-    store::TRDataFile a;
+    store::ArticleJob a;
     a.post_params = {{"n", "<%r=1-3%>", ""}};
     rules::RandomEngine random(11);
     std::set<std::string> seen;

@@ -87,7 +87,7 @@ protected:
     void SetUp() override {
         SourceSiteTest::SetUp();
         state.BusyFlag = true;
-        store::TRDataPost& post = article.post;
+        store::PublishRule& post = article.post;
         post.URLpost = target.Url("/post.php");
         post.URLreply = target.Url("/reply.php");
         post.ptitle = "title";
@@ -117,7 +117,7 @@ protected:
         return false;
     }
 
-    store::TRDataFile article;
+    store::ArticleJob article;
     rules::RandomEngine random{7};
     InterfaceFile target;
     net::TranslationServices services;

@@ -353,7 +353,7 @@ TEST_F(SchedulerTest, PostnumMovesToTheNextPlanAfterThatManyArticles) {
     SchedulerHooks hooks;
     // Always an article left; the per-run limit hands back to the list step, as the article step does.
     hooks.process_article = [&articles](StepContext& c, const std::string&) {
-        const store::TRDataPlan plan = store::LoadPlan(c.db, store::ParseId(c.state.CurrentPlanId));
+        const store::PlanRecord plan = store::LoadPlan(c.db, store::ParseId(c.state.CurrentPlanId));
         if (c.state.AutoMode && plan.postnum > 0 && c.state.PublishedThisRun >= plan.postnum) {
             c.state.ListStepDue = true;
             return true;

@@ -19,7 +19,7 @@ using gw::engine::Colour;
 using gw::engine::EngineState;
 using gw::engine::Pane;
 using gw::engine::RunSynonymRequest;
-using gw::engine::Tsynthread;
+using gw::engine::SynonymWorker;
 
 // A host whose pump plays the part of the one-second tick or of the stop button.
 class TickingHost : public gwtest::RecordingHost {
@@ -57,7 +57,7 @@ TEST(SynonymWorker, GivesWhatTheRoutinesGiveInPlace) {
         {two_values.c_str(), "\t段落\v=\f段", 2},
     };
     constexpr std::uint32_t kSeed = 4242;
-    Tsynthread worker(kSeed);
+    SynonymWorker worker(kSeed);
     gw::rules::RandomEngine mirror(kSeed);
     gwtest::RecordingHost host;
     EngineState state;
@@ -77,7 +77,7 @@ TEST(SynonymWorker, SkipsBlankTextsAndEmptyWork) {
         {" \r\n\xE3\x80\x80", "a=b", 3},
         {"aaa", "", 0},
     };
-    Tsynthread worker(1);
+    SynonymWorker worker(1);
     TickingHost host;
     EngineState state;
     state.IdleSeconds = 7;
@@ -115,7 +115,7 @@ class SynonymRequestCut : public ::testing::TestWithParam<CutCase> {};
 TEST_P(SynonymRequestCut, AbortsAndKeepsTheWorkDone) {
     const CutCase& c = GetParam();
     const SlowRequest slow;
-    Tsynthread worker(7);
+    SynonymWorker worker(7);
     TickingHost host;
     EngineState state;
     bool busy_while_waiting = false;
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(, SynonymRequestCut,
 
 TEST(SynonymWorker, EndsPromptlyWhileARequestRuns) {
     const SlowRequest slow;
-    auto worker = std::make_unique<Tsynthread>(3);
+    auto worker = std::make_unique<SynonymWorker>(3);
     worker->Start({slow.text, slow.synlist, 0});
     ASSERT_FALSE(worker->done());  // the request is running, not yet taken or already over
     // The whole request takes many seconds; a cut one ends within the next entry or two. The

@@ -108,7 +108,7 @@ protected:
     gwtest::NetFlags flags;
     gwtest::TempFolder folder;
     DownloadContext ctx{flags.settings, flags.control, {}, {}};
-    gw::store::TRDataCj rule;
+    gw::store::CollectionRule rule;
     Served served;
     // Written by the server's threads.
     std::atomic<int> hits{0};
@@ -401,7 +401,7 @@ TEST(DownloadHttps, VerifiedAgainstTheTrustAnchors) {
     server.Start();
     gwtest::NetFlags flags;
     DownloadContext ctx{flags.settings, flags.control, {}, {}};
-    gw::store::TRDataCj rule;
+    gw::store::CollectionRule rule;
     gwtest::TempFolder target;
     std::string name = "p";
     // The private CA is not in the system store: refused.

@@ -81,12 +81,12 @@ protected:
     std::atomic<int> idle{0};
     std::chrono::steady_clock::time_point last_tick = std::chrono::steady_clock::now();
     TransferControl control;
-    gw::store::TRDataFile article;
-    gw::store::TRDataPlan plan;
+    gw::store::ArticleJob article;
+    gw::store::PlanRecord plan;
     gwtest::TempFolder root;
     gwtest::TempFolder local;
     std::unique_ptr<gwtest::FtpPeer> ftp;
-    TFtpthread worker;
+    FtpUploadWorker worker;
     std::string log;
     int top_progress = 0;
 };

@@ -244,7 +244,7 @@ protected:
     gwtest::NetFlags flags;
     gwtest::TempFolder folder;
     DownloadContext ctx{flags.settings, flags.control, {}, {}};
-    gw::store::TRDataCj rule;
+    gw::store::CollectionRule rule;
     std::string disposition;
     std::string log;
 };

@@ -16,45 +16,45 @@ struct Recorder {
     }
 };
 
-using Entry = std::vector<Tsubpara>;
+using Entry = std::vector<NamedCapture>;
 
 const std::string kList =
     "<ul>\r\n<li><a href=/a/1.html>第一篇 One</a></li>\r\n<li><a href=/a/2.html>第二篇 Two</a></li>\r\n</ul>";
 
 TEST(MatchRule, ListRuleYieldsOneEntryPerItemInFixedNameOrder) {
     Recorder r;
-    Tregpara all = MatchRule("<li><a href=<%fileid%>><%title%></a>", kList, true, r.hooks());
+    CaptureMatches all = MatchRule("<li><a href=<%fileid%>><%title%></a>", kList, true, r.hooks());
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0], (Entry{{"fileid", "/a/1.html"}, {"title", "第一篇 One"}}));
     EXPECT_EQ(all[1], (Entry{{"fileid", "/a/2.html"}, {"title", "第二篇 Two"}}));
     EXPECT_EQ(r.yields, 2);
     EXPECT_TRUE(r.warnings.empty());
 
-    Tregpara first = MatchRule("<li><a href=<%fileid%>><%title%></a>", kList, false, r.hooks());
+    CaptureMatches first = MatchRule("<li><a href=<%fileid%>><%title%></a>", kList, false, r.hooks());
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first[0][0].text, "/a/1.html");
     EXPECT_EQ(r.yields, 2);
 }
 
 TEST(MatchRule, NamesFollowTheFixedOrderNotTheRuleOrder) {
-    Tregpara m = MatchRule("<i><%itemdata2%></i><b><%TITLE%></b><a href=\"<%FileID%>\">",
+    CaptureMatches m = MatchRule("<i><%itemdata2%></i><b><%TITLE%></b><a href=\"<%FileID%>\">",
                            "<i>x</i><b>T</b><a href=\"u\">", false);
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(m[0], (Entry{{"fileid", "u"}, {"title", "T"}, {"itemdata2", "x"}}));
 
-    Tregpara item = MatchRule("<em><%itemdata%></em><%var%>|", "<em>a</em>zz|", false);
+    CaptureMatches item = MatchRule("<em><%itemdata%></em><%var%>|", "<em>a</em>zz|", false);
     ASSERT_EQ(item.size(), 1u);
     EXPECT_EQ(item[0], (Entry{{"itemdata1", "a"}}));
 }
 
 TEST(MatchRule, TrailingTagRunsToTheEndOfTheSubject) {
-    Tregpara m = MatchRule("<a href=<%fileid%>", "x <a href=1> <a href=2>", true);
+    CaptureMatches m = MatchRule("<a href=<%fileid%>", "x <a href=1> <a href=2>", true);
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(m[0][0].text, "1> <a href=2>");
 }
 
 TEST(MatchRule, LineBreakInRuleMatchesAnyWhitespaceRun) {
-    Tregpara m = MatchRule("<td><%title%>\r\n</td>", "<td>标题 \t\n </td>", false);
+    CaptureMatches m = MatchRule("<td><%title%>\r\n</td>", "<td>标题 \t\n </td>", false);
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(m[0][0].text, "标题");
 }
@@ -91,7 +91,7 @@ TEST(MatchRule, EmptyResults) {
 TEST(MatchRule, ChineseSubjectByteModeAndAsciiCaseFolding) {
     // 帅 ends in byte 0x85, which ANY newline handling would take for a line end.
     const std::string page = "<P>帅哥</p><p>Ab帅</P>";
-    Tregpara m = MatchRule("<p><%title%></p>", page, true);
+    CaptureMatches m = MatchRule("<p><%title%></p>", page, true);
     ASSERT_EQ(m.size(), 2u);
     EXPECT_EQ(m[0][0].text, "帅哥");
     EXPECT_EQ(m[1][0].text, "Ab帅");
@@ -100,7 +100,7 @@ TEST(MatchRule, ChineseSubjectByteModeAndAsciiCaseFolding) {
 
 TEST(RegexAllGroups, WholeMatchAndGroupsUpToTheHighestThatTookPart) {
     using Groups = std::vector<std::string>;
-    Tregarray m = RegexAllGroups("(a)|(b)(c)?", "a-b-bc", true);
+    GroupMatches m = RegexAllGroups("(a)|(b)(c)?", "a-b-bc", true);
     ASSERT_EQ(m.size(), 3u);
     EXPECT_EQ(m[0], (Groups{"a", "a"}));
     EXPECT_EQ(m[1], (Groups{"b", "", "b"}));

@@ -150,7 +150,7 @@ TEST_F(LoaderTest, PlanColumnsAndDefaults) {
                                     {"dayaction", "3"},
                                     {"postnum", "9"},
                                     {"keepfilename", "1"}});
-    const TRDataPlan p = LoadPlan(*db, id);
+    const PlanRecord p = LoadPlan(*db, id);
     EXPECT_TRUE(p.found);
     EXPECT_EQ(p.message, "");
     EXPECT_EQ(p.id, id);
@@ -169,7 +169,7 @@ TEST_F(LoaderTest, PlanColumnsAndDefaults) {
     EXPECT_TRUE(p.keepfilename);
 
     db->Execute("update plan set plandelay = 5, chkmode = 2, autotime = '' where id = ?", id);
-    const TRDataPlan q = LoadPlan(*db, id);
+    const PlanRecord q = LoadPlan(*db, id);
     EXPECT_EQ(q.plandelay, 5);
     EXPECT_EQ(q.chkmode, 2);
     EXPECT_EQ(q.autotime, "");
@@ -191,7 +191,7 @@ TEST_F(LoaderTest, CollectRuleNormalisation) {
                                       {"filetype", " jpg\r\ngif "},
                                       {"getnum", "-5"},
                                       {"testurl", " t "}});
-    TRDataCj r = LoadCollectRule(*db, id, settings);
+    CollectionRule r = LoadCollectRule(*db, id, settings);
     EXPECT_TRUE(r.found);
     EXPECT_EQ(r.name, "采集");
     EXPECT_EQ(r.Urllist, "");
@@ -228,7 +228,7 @@ TEST_F(LoaderTest, ReplacementTableReducedToUsenumDistinctLines) {
     std::map<std::string, int> picked;
     for (unsigned seed = 1; seed <= 200; ++seed) {
         rules::RandomEngine random(seed);
-        const TRDataKey k = LoadKeyRule(*db, id, random);
+        const IntermediateRule k = LoadKeyRule(*db, id, random);
         std::vector<std::string> lines;
         rules::SplitByText(k.synword, "\r\n", lines);
         ASSERT_EQ(lines.size(), 3u) << k.synword;
@@ -259,7 +259,7 @@ TEST_F(LoaderTest, KeyRuleColumns) {
                                         {"imgwz", "5"},
                                         {"logow", "1.5"},
                                         {"logoh", std::nullopt}});
-    const TRDataKey k = LoadKeyRule(*db, id);
+    const IntermediateRule k = LoadKeyRule(*db, id);
     EXPECT_TRUE(k.found);
     EXPECT_EQ(k.name, " k ");
     EXPECT_EQ(k.key_title, "一\r\n二");
@@ -287,7 +287,7 @@ TEST_F(LoaderTest, PostRuleNormalisation) {
                                          {"ftppasv", "2"},
                                          {"postreferer", " http://t.example/ "},
                                          {"paralistvalue", " <@a@>1<@/a@> "}});
-    TRDataPost p = LoadPostRule(*db, id);
+    PublishRule p = LoadPostRule(*db, id);
     EXPECT_TRUE(p.found);
     EXPECT_EQ(p.URLchk, "");
     EXPECT_EQ(p.URLpost, "http://t.example/post.php");
@@ -316,7 +316,7 @@ TEST_F(LoaderTest, PostRuleOfADatabaseWithoutLengthLimits) {
     const auto id = Insert("rule_post", {{"name", "p"}, {"Len_t_l", "7"}});
     for (const char* column : {"Len_t_s", "Len_t_l", "Len_c_s", "len_c_l"})
         db->Database().exec(std::string("alter table rule_post drop column ") + column);
-    const TRDataPost p = LoadPostRule(*db, id);
+    const PublishRule p = LoadPostRule(*db, id);
     EXPECT_TRUE(p.found);
     EXPECT_EQ(std::tie(p.Len_t_s, p.Len_t_l, p.Len_c_s, p.len_c_l), std::tuple(0, 200, 0, 5000));
 }
@@ -337,8 +337,8 @@ TEST_F(LoaderTest, ArticleWithItemsAndParameters) {
         {{"psurl", "src"},
          {"paralistvalue", "<@title@><@/title@>\r\n<@writer@><[作者]> <[TIME=yyyy]><@/writer@>"}});
     const auto id = AddArticle(ids.plan);
-    TRDataPlan plan;
-    const TRDataFile a = LoadArticle(*db, id, settings, plan);
+    PlanRecord plan;
+    const ArticleJob a = LoadArticle(*db, id, settings, plan);
     ASSERT_TRUE(a.loaded) << a.message;
     EXPECT_EQ(plan.id, ids.plan);
     EXPECT_EQ(plan.name, "方案A");
@@ -372,7 +372,7 @@ TEST_F(LoaderTest, ArticleWithItemsAndParameters) {
         EXPECT_EQ(a.items[i].published, expected[i].published) << expected[i].name;
         EXPECT_EQ(a.items[i].value, "");
     }
-    const TRParaItem& body = a.items[0];
+    const DataItem& body = a.items[0];
     EXPECT_EQ(body.rule, " <div><%content%></div> ");
     EXPECT_TRUE(body.multiple);
     EXPECT_FALSE(body.has_files);
@@ -403,9 +403,9 @@ TEST_F(LoaderTest, ArticleWithItemsAndParameters) {
 TEST_F(LoaderTest, ArticleWithoutTimeGetsTheCurrentOne) {
     const Ids ids = AddValidPlan();
     const auto id = AddArticle(ids.plan, {{"posttime", std::nullopt}});
-    TRDataPlan plan;
+    PlanRecord plan;
     const std::string before = Now();
-    const TRDataFile a = LoadArticle(*db, id, settings, plan);
+    const ArticleJob a = LoadArticle(*db, id, settings, plan);
     ASSERT_TRUE(a.loaded) << a.message;
     EXPECT_GE(a.posttime, before);
     EXPECT_LE(a.posttime, Now());
@@ -417,11 +417,11 @@ TEST_F(LoaderTest, PagingPageAfterEveryItemLeavesNoPagingLevel) {
                                   {"pagesitem", "<@正文页@>正文\r\n标题\r\n缩略图\r\n文章网址<@/正文页@><@分页@>正文<@/分页@>"},
                                   {"pagesrule", "<@正文页@><%fileid%><@/正文页@>"},
                                   {"spfrompage", "分页"}});
-    TRDataPlan plan;
-    const TRDataFile a = LoadArticle(*db, AddArticle(ids.plan), settings, plan);
+    PlanRecord plan;
+    const ArticleJob a = LoadArticle(*db, AddArticle(ids.plan), settings, plan);
     ASSERT_TRUE(a.loaded) << a.message;
     EXPECT_EQ(a.paging_level, -1);
-    for (const TRParaItem& item : a.items) EXPECT_EQ(item.page_level, 1) << item.name;
+    for (const DataItem& item : a.items) EXPECT_EQ(item.page_level, 1) << item.name;
 
     // An item that no page lists walks past the paging page.
     db->Execute("update rule_c set pagesitem = '<@正文页@>正文<@/正文页@><@分页@>正文<@/分页@>' where id = ?", ids.cj);
@@ -452,15 +452,15 @@ TEST_F(LoaderTest, ArticleLoadFailures) {
         {AddArticle(bad_post.plan), "发布规则（发布B）的“发布网址”未设置，请修改！"},
     };
     for (const auto& c : cases) {
-        TRDataPlan plan;
-        const TRDataFile a = LoadArticle(*db, c.id, settings, plan);
+        PlanRecord plan;
+        const ArticleJob a = LoadArticle(*db, c.id, settings, plan);
         EXPECT_FALSE(a.loaded);
         EXPECT_EQ(a.message, c.message);
     }
 }
 
 TEST(BuildDataItems, PublishedFlagsAndFixedParameters) {
-    TRDataFile a;
+    ArticleJob a;
     a.cj.pagesname = "正文页";
     a.cj.pagesitem = "<@正文页@>正文\r\nextra<@/正文页@>";
     a.post.ptitle = "title";

@@ -8,8 +8,8 @@
 namespace gw::store {
 namespace {
 
-TRDataPlan UsablePlan() {
-    TRDataPlan p;
+PlanRecord UsablePlan() {
+    PlanRecord p;
     p.found = true;
     p.name = "方案A";
     p.rulecj = 1;
@@ -18,8 +18,8 @@ TRDataPlan UsablePlan() {
     return p;
 }
 
-TRDataCj UsableCollectRule() {
-    TRDataCj r;
+CollectionRule UsableCollectRule() {
+    CollectionRule r;
     r.found = true;
     r.name = "采集A";
     r.Urllist = "http://s.example/list.html";
@@ -29,8 +29,8 @@ TRDataCj UsableCollectRule() {
     return r;
 }
 
-TRDataPost UsablePostRule() {
-    TRDataPost r;
+PublishRule UsablePostRule() {
+    PublishRule r;
     r.found = true;
     r.name = "发布A";
     r.URLpost = "http://t.example/post.php";
@@ -40,20 +40,20 @@ TRDataPost UsablePostRule() {
 
 TEST(ValidatePlan, Messages) {
     const struct {
-        std::function<void(TRDataPlan&)> change;
+        std::function<void(PlanRecord&)> change;
         int code;
         std::string message;
     } cases[] = {
-        {[](TRDataPlan&) {}, 0, ""},
-        {[](TRDataPlan& p) { p.found = false; }, 1, "未找到选中的方案（方案A）！"},
-        {[](TRDataPlan& p) { p.rulecj = 0; }, 2, "方案（方案A）的“采集规则”未设置，请修改！"},
-        {[](TRDataPlan& p) { p.rulemg = 0; }, 3, "方案（方案A）的“中间规则”未设置，请修改！"},
-        {[](TRDataPlan& p) { p.rulepost = 0; }, 3, "方案（方案A）的“发布规则”未设置，请修改！"},
+        {[](PlanRecord&) {}, 0, ""},
+        {[](PlanRecord& p) { p.found = false; }, 1, "未找到选中的方案（方案A）！"},
+        {[](PlanRecord& p) { p.rulecj = 0; }, 2, "方案（方案A）的“采集规则”未设置，请修改！"},
+        {[](PlanRecord& p) { p.rulemg = 0; }, 3, "方案（方案A）的“中间规则”未设置，请修改！"},
+        {[](PlanRecord& p) { p.rulepost = 0; }, 3, "方案（方案A）的“发布规则”未设置，请修改！"},
         // The first failing test wins.
-        {[](TRDataPlan& p) { p.rulemg = p.rulepost = 0; }, 3, "方案（方案A）的“中间规则”未设置，请修改！"},
+        {[](PlanRecord& p) { p.rulemg = p.rulepost = 0; }, 3, "方案（方案A）的“中间规则”未设置，请修改！"},
     };
     for (const auto& c : cases) {
-        TRDataPlan p = UsablePlan();
+        PlanRecord p = UsablePlan();
         c.change(p);
         EXPECT_EQ(ValidatePlan(p), c.code) << c.message;
         EXPECT_EQ(p.message, c.message);
@@ -62,20 +62,20 @@ TEST(ValidatePlan, Messages) {
 
 TEST(ValidateCollectRule, Messages) {
     const struct {
-        std::function<void(TRDataCj&)> change;
+        std::function<void(CollectionRule&)> change;
         int code;
         std::string message;
     } cases[] = {
-        {[](TRDataCj&) {}, 0, ""},
-        {[](TRDataCj& r) { r.found = false; }, 1, "未找到方案 方案A 所选择的采集规则！"},
-        {[](TRDataCj& r) { r.Urllist.clear(); }, 2, "采集规则（采集A）的“列表网址”未填，请修改！"},
-        {[](TRDataCj& r) { r.RLlisttitle = "\r\n"; }, 3, "采集规则（采集A）的“列表分析规则”未填，请修改！"},
-        {[](TRDataCj& r) { r.pagesname.clear(); }, 4, "采集规则（采集A）的采集页面未设置，请修改！"},
+        {[](CollectionRule&) {}, 0, ""},
+        {[](CollectionRule& r) { r.found = false; }, 1, "未找到方案 方案A 所选择的采集规则！"},
+        {[](CollectionRule& r) { r.Urllist.clear(); }, 2, "采集规则（采集A）的“列表网址”未填，请修改！"},
+        {[](CollectionRule& r) { r.RLlisttitle = "\r\n"; }, 3, "采集规则（采集A）的“列表分析规则”未填，请修改！"},
+        {[](CollectionRule& r) { r.pagesname.clear(); }, 4, "采集规则（采集A）的采集页面未设置，请修改！"},
         // The page check runs in every case and its message wins.
-        {[](TRDataCj& r) { r.Urllist.clear(); r.pagesitem.clear(); }, 5, "第1层采集页无下属数据项无下级页面规则"},
+        {[](CollectionRule& r) { r.Urllist.clear(); r.pagesitem.clear(); }, 5, "第1层采集页无下属数据项无下级页面规则"},
     };
     for (const auto& c : cases) {
-        TRDataCj r = UsableCollectRule();
+        CollectionRule r = UsableCollectRule();
         c.change(r);
         EXPECT_EQ(ValidateCollectRule(r, "方案A"), c.code) << c.message;
         EXPECT_EQ(r.message, c.message);
@@ -114,7 +114,7 @@ TEST(ValidateCollectRule, PageLevels) {
         {"正文页", "<@正文页@> \r\n <@/正文页@>", "", "", 5, "第1层采集页无下属数据项无下级页面规则"},
     };
     for (const auto& c : cases) {
-        TRDataCj r = UsableCollectRule();
+        CollectionRule r = UsableCollectRule();
         r.pagesname = c.pagesname;
         r.pagesitem = c.pagesitem;
         r.pagesrule = c.pagesrule;
@@ -125,10 +125,10 @@ TEST(ValidateCollectRule, PageLevels) {
 }
 
 TEST(ValidateKeyRule, Messages) {
-    TRDataKey k;
+    IntermediateRule k;
     EXPECT_EQ(ValidateKeyRule(k, "方案A"), 1);
     EXPECT_EQ(k.message, "未找到方案 方案A 所选择的中间规则！");
-    k = TRDataKey{};
+    k = IntermediateRule{};
     k.found = true;
     EXPECT_EQ(ValidateKeyRule(k, "方案A"), 0);
     EXPECT_EQ(k.message, "");
@@ -136,19 +136,19 @@ TEST(ValidateKeyRule, Messages) {
 
 TEST(ValidatePostRule, Messages) {
     const struct {
-        std::function<void(TRDataPost&)> change;
+        std::function<void(PublishRule&)> change;
         int code;
         std::string message;
     } cases[] = {
-        {[](TRDataPost&) {}, 0, ""},
-        {[](TRDataPost& r) { r.isreply = true; r.URLreply = "http://t.example/reply.php"; }, 0, ""},
-        {[](TRDataPost& r) { r.found = false; }, 1, "未找到方案 方案A 所选择的发布规则！"},
-        {[](TRDataPost& r) { r.URLpost.clear(); }, 2, "发布规则（发布A）的“发布网址”未设置，请修改！"},
-        {[](TRDataPost& r) { r.ptitle.clear(); }, 3, "发布规则（发布A）的“标题参数名”未设置，请修改！"},
-        {[](TRDataPost& r) { r.isreply = true; }, 4, "发布规则（发布A）的“回复网址”未设置，请修改！"},
+        {[](PublishRule&) {}, 0, ""},
+        {[](PublishRule& r) { r.isreply = true; r.URLreply = "http://t.example/reply.php"; }, 0, ""},
+        {[](PublishRule& r) { r.found = false; }, 1, "未找到方案 方案A 所选择的发布规则！"},
+        {[](PublishRule& r) { r.URLpost.clear(); }, 2, "发布规则（发布A）的“发布网址”未设置，请修改！"},
+        {[](PublishRule& r) { r.ptitle.clear(); }, 3, "发布规则（发布A）的“标题参数名”未设置，请修改！"},
+        {[](PublishRule& r) { r.isreply = true; }, 4, "发布规则（发布A）的“回复网址”未设置，请修改！"},
     };
     for (const auto& c : cases) {
-        TRDataPost r = UsablePostRule();
+        PublishRule r = UsablePostRule();
         c.change(r);
         EXPECT_EQ(ValidatePostRule(r, "方案A"), c.code) << c.message;
         EXPECT_EQ(r.message, c.message);

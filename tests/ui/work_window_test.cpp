@@ -79,26 +79,26 @@ protected:
         SourceSiteTest::TearDown();
     }
 
-    std::unique_ptr<TFrm_work> Open(std::vector<std::string> arguments = {}) {
+    std::unique_ptr<WorkWindow> Open(std::vector<std::string> arguments = {}) {
         WorkOptions options;
         options.arguments = std::move(arguments);
         options.welcome_browser = false;
-        return std::make_unique<TFrm_work>(folder.path(), state, std::move(options));
+        return std::make_unique<WorkWindow>(folder.path(), state, std::move(options));
     }
 
     template <typename T>
-    static T* Find(TFrm_work& window, const char* name) {
+    static T* Find(WorkWindow& window, const char* name) {
         T* found = window.findChild<T*>(name);
         EXPECT_NE(found, nullptr) << name;
         return found;
     }
-    static QAction* Action(TFrm_work& window, const QString& text) {
+    static QAction* Action(WorkWindow& window, const QString& text) {
         for (QAction* action : window.findChildren<QAction*>())
             if (action->text() == text) return action;
         ADD_FAILURE() << "no action " << text.toStdString();
         return nullptr;
     }
-    static QTreeWidgetItem* PlanNode(TFrm_work& window, std::int64_t id) {
+    static QTreeWidgetItem* PlanNode(WorkWindow& window, std::int64_t id) {
         QTreeWidget* tree = Find<QTreeWidget>(window, "CT_work");
         for (int g = 0; g < tree->topLevelItemCount(); ++g)
             for (int p = 0; p < tree->topLevelItem(g)->childCount(); ++p)
@@ -106,7 +106,7 @@ protected:
         ADD_FAILURE() << "no plan node " << id;
         return nullptr;
     }
-    static QStringList Lines(TFrm_work& window, const char* pane) {
+    static QStringList Lines(WorkWindow& window, const char* pane) {
         return Find<QTextEdit>(window, pane)->toPlainText().split('\n');
     }
     bool Said(const std::string& text) const {
@@ -234,7 +234,7 @@ TEST_F(WorkWindowTest, RefusalsWhileAStepRuns) {
 
 TEST_F(WorkWindowTest, LockSettingsStoreAHash) {
     auto window = Open();
-    Tfrm_lockreg lock(window->Database(), window->CurrentSettings());
+    LockWindow lock(window->Database(), window->CurrentSettings());
     auto* first = lock.findChild<QLineEdit*>("Epwd1");
     auto* second = lock.findChild<QLineEdit*>("Epwd2");
     ASSERT_TRUE(first && second);
