@@ -1,48 +1,38 @@
 #include "support/child_process.h"
 
+#include "support/spawn.h"
+
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <stdexcept>
 
-extern char** environ;
-
 namespace gwtest {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
 
 }  // namespace
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args) {
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", 0, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
-    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-    posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);
-    const std::string path = std::string(GW_BIN_DIR) + "/" + program;
-    std::vector<char*> argv{const_cast<char*>(path.c_str())};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const int rc = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    ChildStreams streams;
+    streams.output.fd = pipe_fds[1];
+    streams.error_to_output = true;
+    streams.close_in_child = {pipe_fds[0], pipe_fds[1]};
+    std::vector<std::string> argv{ProgramPath(program)};
+    argv.insert(argv.end(), args.begin(), args.end());
+    pid_ = SpawnChild(argv, streams);
     close(pipe_fds[1]);
     out_ = pipe_fds[0];
-    if (rc != 0) {
+    if (pid_ < 0) {
         close(out_);
         out_ = -1;
-        pid_ = -1;
-        throw std::runtime_error("cannot start " + path);
+        throw std::runtime_error("cannot start " + argv[0]);
     }
 }
 
@@ -94,7 +84,7 @@ int ChildProcess::Wait(std::chrono::milliseconds at_most) {
     pid_ = -1;
     const auto drained = Clock::now() + std::chrono::seconds(2);
     while (out_ >= 0 && Clock::now() < drained) Read(100);
-    exit_code_ = ExitCode(status);
+    exit_code_ = ExitCodeOf(status);
     return exit_code_;
 }
 

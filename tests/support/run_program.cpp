@@ -1,15 +1,14 @@
 #include "support/run_program.h"
 
+#include "support/spawn.h"
+
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cerrno>
 #include <stdexcept>
-
-extern char** environ;
 
 namespace gwtest {
 namespace {
@@ -27,25 +26,19 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     std::signal(SIGPIPE, SIG_IGN);  // a child that ignores its input must not end the test
     int in[2], out[2], err[2];
     if (pipe(in) || pipe(out) || pipe(err)) throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    for (int fd : {in[1], out[0], err[0], in[0], out[1], err[1]}) posix_spawn_file_actions_addclose(&actions, fd);
-
-    // An absolute path runs that program (a helper of the system); a bare name one of ours.
-    const std::string path = program.starts_with("/") ? program : std::string(GW_BIN_DIR) + "/" + program;
-    std::vector<char*> argv{const_cast<char*>(path.c_str())};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid;
-    const int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    ChildStreams streams;
+    streams.input.fd = in[0];
+    streams.output.fd = out[1];
+    streams.error.fd = err[1];
+    streams.close_in_child = {in[1], out[0], err[0], in[0], out[1], err[1]};
+    const std::string path = ProgramPath(program);
+    std::vector<std::string> argv{path};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const pid_t pid = SpawnChild(argv, streams);
     close(in[0]);
     close(out[1]);
     close(err[1]);
-    if (rc != 0) throw std::runtime_error("cannot start " + path);
+    if (pid < 0) throw std::runtime_error("cannot start " + path);
 
     ProgramResult result;
     std::size_t written = 0;
@@ -68,7 +61,7 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     close(err[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.exit_code = ExitCodeOf(status);
     return result;
 }
 
