@@ -202,8 +202,8 @@ int Run(const std::filesystem::path& folder, const Options& options) {
             const bool completed = RunStep(ctx, step, step_id);
             if (state.OutOfMemory) return kOutOfMemory;
             return completed ? kOk : kUsage;
-        } catch (const std::exception& error) {
-            ReportStepException(host, state, error);
+        } catch (const std::exception& failure) {
+            ReportStepException(host, state, failure);
             return state.OutOfMemory ? kOutOfMemory : kUsage;
         }
     }

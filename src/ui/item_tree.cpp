@@ -139,8 +139,8 @@ void ItemTree::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
     if (node && committed) emit nameEdited(node, typed_);
 }
 
-bool ItemTree::IsOwnDrag(const QMimeData* data) const {
-    return data && data->hasFormat(mimeTypes().value(0)) && IsItemNode(SelectedNode());
+bool ItemTree::IsOwnDrag(const QMimeData* mime) const {
+    return mime && mime->hasFormat(mimeTypes().value(0)) && IsItemNode(SelectedNode());
 }
 
 void ItemTree::dragEnterEvent(QDragEnterEvent* event) {

@@ -43,7 +43,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    bool IsOwnDrag(const QMimeData* data) const;
+    bool IsOwnDrag(const QMimeData* mime) const;
 
     QTreeWidgetItem* renaming_ = nullptr;
     QString typed_;

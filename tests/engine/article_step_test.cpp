@@ -163,27 +163,27 @@ INSTANTIATE_TEST_SUITE_P(
     Stages, OutcomeTest,
     ::testing::Values(
         OutcomeCase{"page_missing", [](ArticleStepTest&) {}, "/none.html", "12/00", "错误：访问采集页网址失败！"},
-        OutcomeCase{"empty_page", [](ArticleStepTest& t) { t.Serve("/empty.html", ""); }, "/empty.html", "12/00",
+        OutcomeCase{"empty_page", [](ArticleStepTest& test) { test.Serve("/empty.html", ""); }, "/empty.html", "12/00",
                     "错误：采集结果为空！"},
-        OutcomeCase{"title_too_long", [](ArticleStepTest& t) { t.Set("rule_post", "Len_t_l", 2); }, "/a1.html",
+        OutcomeCase{"title_too_long", [](ArticleStepTest& test) { test.Set("rule_post", "Len_t_l", 2); }, "/a1.html",
                     "13/00", "状态：标题字数大于或小于发布设置"},
-        OutcomeCase{"title_word", [](ArticleStepTest& t) { t.db->Execute("update rule_key set mg_title=?", "章"); },
+        OutcomeCase{"title_word", [](ArticleStepTest& test) { test.db->Execute("update rule_key set mg_title=?", "章"); },
                     "/a1.html", "13/10", "提示：标题含有敏感词 “章”"},
         OutcomeCase{"title_keyword",
-                    [](ArticleStepTest& t) { t.db->Execute("update rule_key set key_title=?", "无关"); }, "/a1.html",
+                    [](ArticleStepTest& test) { test.db->Execute("update rule_key set key_title=?", "无关"); }, "/a1.html",
                     "13/00", "提示：标题未包含关键词"},
         OutcomeCase{"content_word",
-                    [](ArticleStepTest& t) { t.db->Execute("update rule_key set mg_content=?", "正文"); }, "/a1.html",
+                    [](ArticleStepTest& test) { test.db->Execute("update rule_key set mg_content=?", "正文"); }, "/a1.html",
                     "16/10", "提示：文章正文含有敏感词 “正文”"},
         OutcomeCase{"required_item_empty",
-                    [](ArticleStepTest& t) {
+                    [](ArticleStepTest& test) {
                         store::ItemFlags flags;
                         flags.not_empty = true;
-                        t.SetFlags("作者", flags);
-                        t.Serve("/b1.html", Html("<p>没有作者</p>"));
+                        test.SetFlags("作者", flags);
+                        test.Serve("/b1.html", Html("<p>没有作者</p>"));
                     },
                     "/a1.html", "16/00", "提示：有不允许空值的数据项 [作者] 整理结果为空"}),
-    [](const ::testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<OutcomeCase>& case_info) { return std::string(case_info.param.name); });
 
 // Stops at the line given.
 struct StoppingHost : gwtest::RecordingHost {

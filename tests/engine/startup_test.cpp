@@ -66,9 +66,10 @@ TEST_F(StartChecks, SecretsReadableByOthersAreNarrowedAtStart) {
         })) << name;
     }
     for (const char* journal : {"gw.db-wal", "gw.db-shm"}) {
-        if (std::filesystem::exists(folder.path() / journal))
+        if (std::filesystem::exists(folder.path() / journal)) {
             EXPECT_EQ(std::filesystem::status(folder.path() / journal).permissions(), std::filesystem::perms(0600))
                 << journal;
+        }
     }
 }
 
@@ -84,13 +85,13 @@ TEST_F(StartChecks, EachFailureHasItsTexts) {
          {kMissingDatabaseText},
          {"程序文件夹中缺少数据库文件gw.db"}},
         {"not a database",
-         [](const std::filesystem::path& folder) {
-             std::ofstream(folder / "gw.db") << "no database at all, but long enough";
+         [](const std::filesystem::path& dir) {
+             std::ofstream(dir / "gw.db") << "no database at all, but long enough";
          },
          {kConnectionText},
          {kConnectionMessage}},
         {"upgrade fails",
-         [](const std::filesystem::path& folder) { gwtest::Write247(folder / "gw.db", {"drop table list"}); },
+         [](const std::filesystem::path& dir) { gwtest::Write247(dir / "gw.db", {"drop table list"}); },
          {kUpgradingText, kUpgradeFailedText},
          {"表[list]更新失败,请手动修改字段[paras]为备注类型或使用最新数据库!", kUpgradeFailedMessage}},
     };

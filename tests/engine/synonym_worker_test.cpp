@@ -145,7 +145,7 @@ TEST_P(SynonymRequestCut, AbortsAndKeepsTheWorkDone) {
 INSTANTIATE_TEST_SUITE_P(, SynonymRequestCut,
                          ::testing::Values(CutCase{"timeout", false, "状态：伪原创超时", Colour::blue},
                                            CutCase{"stop", true, "状态：运行中止", Colour::red}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(SynonymWorker, EndsPromptlyWhileARequestRuns) {
     const SlowRequest slow;

@@ -307,14 +307,14 @@ TEST_F(DownloadFtp, UnknownTemporaryFileIsReplacedAndFailureFlipsTheMode) {
     // A temporary file of unknown origin is not resumed: the file is fetched whole.
     folder.Write("b.zip._tmp", "garbage");
     std::string name = "x";
-    const std::string server = FtpServerKey("127.0.0.1", std::to_string(ftp->port));
-    flags.ftp_sessions.SetPassive(server, true);
+    const std::string server_key = FtpServerKey("127.0.0.1", std::to_string(ftp->port));
+    flags.ftp_sessions.SetPassive(server_key, true);
     ASSERT_TRUE(Download(address, name, NameRemote));
     EXPECT_EQ(ReadFile(folder.path() / "b.zip"), "PK\x03\x04zipped");
 
     name = "x";
     EXPECT_FALSE(Download(ftp->Url("/pub/a/missing.zip"), name, NameRemote));
-    EXPECT_FALSE(flags.ftp_sessions.Passive(server));
+    EXPECT_FALSE(flags.ftp_sessions.Passive(server_key));
     // Only that server switched: another one still starts passive.
     EXPECT_TRUE(flags.ftp_sessions.Passive(FtpServerKey("127.0.0.1", std::to_string(ftp->port + 1))));
 }

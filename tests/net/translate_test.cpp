@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         // is one of the full-width space's stay whole.
         ReplyCase{"youdao_wide", kTranslateYoudao, "errorCode=0 result=退\xE3\x80\x80>\xE3\x80\x80<\xE3\x80\x80p 退>",
                   "退>\xE3\x80\x80<p 退>"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST_F(TranslateTest, RetriesAFailedPostAndLogsEachRetryWithItsCause) {
     reply = "errorCode=0 result=ok";

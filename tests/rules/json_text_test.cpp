@@ -25,7 +25,7 @@ TEST(JsonText, EscapesAndReplacesWhatIsNotUtf8) {
         SCOPED_TRACE(c.text);
         const std::string json = JsonText(JsonValue(c.text));
         EXPECT_EQ(json, c.expected);
-        EXPECT_NO_THROW((void)JsonValue::parse(json));
+        EXPECT_TRUE(JsonValue::accept(json));
     }
 }
 

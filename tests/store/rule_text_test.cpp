@@ -308,8 +308,8 @@ TEST_P(RuleTextRoundTrip, AccountsStayOutOfTheTextUnlessAskedFor) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RuleTextRoundTrip,
                          ::testing::Values(RuleKind::Collection, RuleKind::Intermediate, RuleKind::Publish),
-                         [](const ::testing::TestParamInfo<RuleKind>& info) -> std::string {
-                             switch (info.param) {
+                         [](const ::testing::TestParamInfo<RuleKind>& case_info) -> std::string {
+                             switch (case_info.param) {
                                  case RuleKind::Collection: return "Collection";
                                  case RuleKind::Intermediate: return "Intermediate";
                                  case RuleKind::Publish: return "Publish";
