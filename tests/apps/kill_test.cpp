@@ -74,8 +74,8 @@ TEST_P(KilledAt, TheNextStartRepairsOrGoesOnAndNothingIsPublishedTwice) {
 
 INSTANTIATE_TEST_SUITE_P(Points, KilledAt,
                          ::testing::Values("list-transaction", "outcome-write", "upgrade-step", "backup-copy"),
-                         [](const auto& info) {
-                             std::string name = info.param;
+                         [](const auto& case_info) {
+                             std::string name = case_info.param;
                              for (char& c : name)
                                  if (c == '-') c = '_';
                              return name;
