@@ -217,8 +217,7 @@ bool PublishWithReplies(StepContext& ctx, store::ArticleJob& article, rules::Ran
         ++number;
         bool translated = false;
         if (translate) {
-            text = net::Translate(TranslationOf(ctx), post.transmod, post.TransLang, codepage, text,
-                                  article.cj.accessdelay, &translated);
+            text = TranslateForArticle(ctx, article, text, translated);
             host.WriteLog(Pane::codeview_fx, std::string(">>") + "正文" + "回复翻译结果：", Colour::blue);
             host.WriteLog(Pane::codeview_fx, text, Colour::black);
         }
