@@ -214,7 +214,6 @@ bool PublishWithReplies(StepContext& ctx, store::ArticleJob& article, rules::Ran
     for (std::string text : replies) {
         text = rules::ReplaceAllText(text, kBreakTag, "\r\n");
         if (rules::TrimBlanks(text).empty()) continue;
-        ++number;
         bool translated = false;
         if (translate) {
             text = TranslateForArticle(ctx, article, text, translated);
@@ -222,8 +221,9 @@ bool PublishWithReplies(StepContext& ctx, store::ArticleJob& article, rules::Ran
             host.WriteLog(Pane::codeview_fx, text, Colour::black);
         }
         if (post.isubb) text = rules::HtmlToUbb(text);
+        // Numbered over the replies that are still there after translation and conversion.
         if (rules::TrimBlanks(text).empty()) continue;
-        const std::string no = std::to_string(number);
+        const std::string no = std::to_string(++number);
         form.Set(post.preplyno, no);
         host.WriteLog(Pane::codeview_post, ">>回复参数项：", Colour::blue);
         host.WriteLog(Pane::codeview_post, post.preplyno + "=" + no, Colour::black);

@@ -382,6 +382,23 @@ TEST_F(PublishTest, ContentPiecesBecomeRepliesWithTheOtherAccounts) {
     }
 }
 
+// Replies are numbered over those that are sent: one that UBB conversion leaves blank takes no
+// number.
+TEST_F(PublishTest, RepliesAreNumberedOverTheNonBlankOnes) {
+    article.post.isreply = true;
+    article.post.isubb = true;
+    SetParam("content", "正文#-0-#第一条#-0-#<!--空-->#-0-# #-0-#第二条");
+    target.Answer("/post.php", {"[reply]tid=7[/reply]"});
+    target.Answer("/reply.php", {"1"});
+    ASSERT_TRUE(Publish());
+    const std::vector<Received> sent = Sent();
+    std::string replies;
+    for (const Received& request : sent)
+        if (request.path == "/reply.php")
+            replies += request.Fields().at("replyno") + "=" + request.Fields().at("content") + " ";
+    EXPECT_EQ(replies, "1=第一条 2=第二条 ");
+}
+
 TEST_F(PublishTest, RepliesNeedTheReplyCode) {
     article.post.isreply = true;
     SetParam("content", "一#-0-#二");
