@@ -207,6 +207,7 @@ bool ProcessArticle(StepContext& ctx, const std::string& article_id) {
         }
         ctx.target_unreachable = false;
         ctx.post_may_have_landed = false;
+        ctx.untranslated_noted = false;
         const StageResult result = RunStages(ctx, article, plan, outcome);
         bool completed = false;
         if (state.StopFlag) {

@@ -168,8 +168,7 @@ StageResult RunTitleTranslation(StepContext& ctx, store::ArticleJob& article) {
     const store::PublishRule& post = article.post;
     if (TranslatesParam(post, post.ptitle)) {
         bool translated = false;
-        const std::string result = net::Translate(TranslationOf(ctx), post.transmod, post.TransLang, post.codepage,
-                                                  article.title, article.cj.accessdelay, &translated);
+        const std::string result = TranslateForArticle(ctx, article, article.title, translated);
         if (ctx.state.StopFlag) return StageResult::stopped;
         Show(host, std::string(">>") + kTitle + "翻译结果：", result);
         const std::size_t length = CharacterCount(rules::TrimBlanks(result));

@@ -2,14 +2,17 @@
 
 #include <map>
 
+#include "store/item_groups.h"
+
 namespace gw::engine {
 
 PlanTree LoadPlanTree(store::Connection& db) {
     PlanTree tree;
     std::map<std::int64_t, std::size_t> index;
     SQLite::Statement query = db.Query(
-        "select p.id, p.name, coalesce(p.g_id, 0), coalesce(g.g_name, '') from plan p left join glist g on g.g_id = p.g_id "
-        "order by coalesce(p.g_id, 0), p.name collate nocase");
+        "select p.id, p.name, p.g_id, coalesce(g.g_name, '') from plan p join glist g on g.g_id = p.g_id and g.g_type = ? "
+        "order by p.g_id, p.name collate nocase",
+        store::InfoOf(store::ItemKind::plan).group_kind);
     while (query.executeStep()) {
         const std::int64_t group_id = query.getColumn(2).getInt64();
         auto [it, added] = index.emplace(group_id, tree.groups.size());

@@ -23,8 +23,9 @@ struct PlanGroup {
     std::vector<PlanNode> plans;  // by name
 };
 
-// Groups that hold plans, each with its plans ordered by name; a plan whose group is missing
-// comes under a group of id 0. The current plan is the one the engine works on.
+// Groups that hold plans, each with its plans ordered by name. A plan without a group of plans
+// (its group deleted, or none) is not in the tree until the plan editor takes it into one. The
+// current plan is the one the engine works on.
 struct PlanTree {
     std::vector<PlanGroup> groups;
     std::int64_t selected = 0;

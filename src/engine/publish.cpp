@@ -1,6 +1,7 @@
 #include "engine/publish.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "engine/article_outcome.h"
@@ -127,6 +128,166 @@ std::vector<std::string> SplitReplies(const store::PublishRule& post, ParamLines
     return replies;
 }
 
+// The article of a publication with replies, posted; false (the log says why) when it was not
+// answered.
+bool PostArticleBeforeReplies(StepContext& ctx, const store::ArticleJob& article, const ParamLines& lines,
+                              FormLines& form, std::string& answer) {
+    EngineHost& host = ctx.host;
+    if (!BuildForm(ctx, article, lines, form)) return false;
+    BlankLine(host, Pane::codeview_post);
+    host.WriteLog(Pane::codeview_result, ">>发布返回代码：", Colour::green);
+    switch (Post(ctx, article.post, article.post.URLpost, form, "", answer, true)) {
+        case Posted::stopped: return false;
+        case Posted::silent:
+            host.WriteLog(Pane::Info, "错误：发布过程出现异常，请检查网络连接", Colour::red);
+            Hints(host, {"提示：1.请确认发布接口文件已经正确上传",
+                         "提示：2.请确认网站程序版本与接口文件版本一致且网站程序未做其他修改，包括插件、补丁等",
+                         "提示：3.请确认发布规则-基本设置中的发布网址填写正确，能正常访问"});
+            return false;
+        case Posted::answered: break;
+    }
+    return true;
+}
+
+// Only an answer with the reply code lets replies follow.
+bool HasReplyCode(EngineHost& host, const std::string& answer) {
+    if (ContainsNoCase(answer, "[reply]")) return true;
+    host.WriteLog(Pane::Info, "错误：未返回标准回复代码，不能回复", Colour::red);
+    Hints(host, {"提示：请查看信息栏-返回信息窗中的返回代码，了解更多信息"});
+    return false;
+}
+
+// The parameters the answer gives for the replies ("name=value;..." inside the reply code) join
+// the form, the reply number at 0; pieces keeps them, trimmed, for the panes. False when the
+// answer gives none.
+bool TakeReplyParams(EngineHost& host, const store::PublishRule& post, const std::string& answer, FormLines& form,
+                     std::vector<std::string>& pieces) {
+    const std::string param_text = ReplyParamText(answer);
+    if (rules::TrimBlanks(param_text).empty()) {
+        host.WriteLog(Pane::Info, "错误：无回复参数，不能回复", Colour::red);
+        return false;
+    }
+    rules::SplitByText(param_text, ";", pieces);
+    for (std::string& piece : pieces) {
+        piece = rules::TrimBlanks(piece);
+        const std::size_t equals = piece.find('=');
+        if (equals == std::string::npos)
+            form.lines.emplace_back(piece, std::string());
+        else
+            form.Set(piece.substr(0, equals), piece.substr(equals + 1));
+    }
+    form.Set(post.preplyno, "0");
+    return true;
+}
+
+// The accounts the replies are posted under.
+struct ReplyAccounts {
+    std::string own_line;             // the article's account
+    std::vector<std::string> others;  // the list without it: the article's account is not used again
+    bool switched = false;            // each reply takes another account
+};
+
+ReplyAccounts AccountsForReplies(const store::PublishRule& post, const std::string& own_line) {
+    ReplyAccounts accounts{own_line, AccountLines(post.userlist), !post.accountmod && !own_line.empty()};
+    const auto own = std::find(accounts.others.begin(), accounts.others.end(), own_line);
+    if (own != accounts.others.end()) accounts.others.erase(own);
+    return accounts;
+}
+
+struct PreparedReply {
+    std::string text;
+    bool translated = false;
+};
+
+// A reply as it is sent: its line breaks back, translated when the content is, converted to UBB
+// when the rule says so; nothing when it is blank before or after.
+std::optional<PreparedReply> PrepareReply(StepContext& ctx, const store::ArticleJob& article, const std::string& piece) {
+    const store::PublishRule& post = article.post;
+    PreparedReply reply{rules::ReplaceAllText(piece, kBreakTag, "\r\n")};
+    if (rules::TrimBlanks(reply.text).empty()) return std::nullopt;
+    if (TranslatesParam(post, post.pcontent)) {
+        reply.text = TranslateForArticle(ctx, article, reply.text, reply.translated);
+        ctx.host.WriteLog(Pane::codeview_fx, std::string(">>") + "正文" + "回复翻译结果：", Colour::blue);
+        ctx.host.WriteLog(Pane::codeview_fx, reply.text, Colour::black);
+    }
+    if (post.isubb) reply.text = rules::HtmlToUbb(reply.text);
+    if (rules::TrimBlanks(reply.text).empty()) return std::nullopt;
+    return reply;
+}
+
+void ShowReplyNumber(EngineHost& host, const store::PublishRule& post, const std::string& no, const std::string& text,
+                     FormLines& form) {
+    form.Set(post.preplyno, no);
+    host.WriteLog(Pane::codeview_post, ">>回复参数项：", Colour::blue);
+    host.WriteLog(Pane::codeview_post, post.preplyno + "=" + no, Colour::black);
+    host.WriteLog(Pane::codeview_post, post.pcontent + "=" + text, Colour::black);
+}
+
+// The content's length limits, in characters: false when the reply is skipped; in cut mode a
+// long one is cut instead.
+bool FitReplyLength(EngineHost& host, const store::PublishRule& post, const std::string& no, std::string& text) {
+    text = rules::SeparatorsToLines(text);
+    const std::size_t length = CharacterCount(text);
+    if (length < static_cast<std::size_t>(std::max(post.Len_c_s, 0))) {
+        host.WriteLog(Pane::Info,
+                      "状态：第" + no + "次回复的" + "正文" + (post.iscut ? "字数小于发布设置" : "字数大于或小于发布设置"),
+                      Colour::green);
+        return false;
+    }
+    const std::size_t upper = static_cast<std::size_t>(std::max(post.len_c_l, 0));
+    if (length > upper) {
+        if (!post.iscut) {
+            host.WriteLog(Pane::Info, "状态：第" + no + "次回复的" + "正文" + "字数大于或小于发布设置", Colour::green);
+            return false;
+        }
+        text = CutCharacters(text, upper);
+    }
+    return true;
+}
+
+// Another account for the next reply: the only other one, or one of the others at random; the
+// article's own when there is no other.
+void SetReplyAccount(EngineHost& host, const store::PublishRule& post, const ReplyAccounts& accounts,
+                     rules::RandomEngine& random, FormLines& form) {
+    const std::vector<std::string>& others = accounts.others;
+    Account account = SplitAccount(accounts.own_line);
+    if (others.size() == 1)
+        account = SplitAccount(others.front());
+    else if (!others.empty())
+        account = SplitAccount(others[std::uniform_int_distribution<std::size_t>(0, others.size() - 1)(random)]);
+    host.WriteLog(Pane::codeview_post, post.puser + "=" + account.user, Colour::black);
+    host.WriteLog(Pane::codeview_post, post.ppsw + "=" + ShownValue(post, post.ppsw, account.password), Colour::black);
+    form.Set(WireValue(false, post.codepage, post.puser), WireValue(false, post.codepage, account.user));
+    form.Set(WireValue(false, post.codepage, post.ppsw), WireValue(false, post.codepage, account.password));
+}
+
+// Posts one reply. False when the publication has to end here (a stop, or no answer); a reply
+// the site refuses is only a warning.
+bool PostReply(StepContext& ctx, const store::PublishRule& post, const FormLines& form,
+               const std::vector<std::string>& reply_params) {
+    EngineHost& host = ctx.host;
+    for (const std::string& piece : reply_params) host.WriteLog(Pane::codeview_post, piece, Colour::black);
+    BlankLine(host, Pane::codeview_post);
+    std::string answer;
+    switch (Post(ctx, post, post.URLreply, form, ">>回复返回代码：", answer, false)) {
+        case Posted::stopped: return false;
+        case Posted::silent:
+            host.WriteLog(Pane::Info, "错误：未接收到有效返回信息，请检查网络连接", Colour::red);
+            Hints(host, {"提示：1.请确认回复接口文件已经正确上传",
+                         "提示：2.请确认网站程序版本与接口文件版本一致且网站程序未做其他修改，包括插件、补丁等",
+                         "提示：3.请确认发布规则-基本设置中的回复网址填写正确，能正常访问",
+                         "提示：4.请在系统-基本设置中设置适当的访问网络超时时间"});
+            return false;
+        case Posted::answered: break;
+    }
+    const bool has_code = !post.postokcode.empty();
+    if (!IsStandardSuccess(answer) && !(has_code && ContainsNoCase(answer, post.postokcode)))
+        host.WriteLog(Pane::Info,
+                      has_code ? "警告：返回代码未包含成功特征码，回复失败" : "警告：未返回标准成功代码，回复失败",
+                      Colour::purple);
+    return true;
+}
+
 }  // namespace
 
 bool PublishArticle(StepContext& ctx, store::ArticleJob& article, rules::RandomEngine& random) {
@@ -162,123 +323,26 @@ bool PublishWithReplies(StepContext& ctx, store::ArticleJob& article, rules::Ran
     AssembledParams params = AssembleParams(article, random);
     const std::vector<std::string> replies = SplitReplies(post, params.lines);
     FormLines form;
-    if (!BuildForm(ctx, article, params.lines, form)) return false;
-    BlankLine(host, Pane::codeview_post);
-    host.WriteLog(Pane::codeview_result, ">>发布返回代码：", Colour::green);
-    std::string reply;
-    switch (Post(ctx, post, post.URLpost, form, "", reply, true)) {
-        case Posted::stopped: return false;
-        case Posted::silent:
-            host.WriteLog(Pane::Info, "错误：发布过程出现异常，请检查网络连接", Colour::red);
-            Hints(host, {"提示：1.请确认发布接口文件已经正确上传",
-                         "提示：2.请确认网站程序版本与接口文件版本一致且网站程序未做其他修改，包括插件、补丁等",
-                         "提示：3.请确认发布规则-基本设置中的发布网址填写正确，能正常访问"});
-            return false;
-        case Posted::answered: break;
-    }
-    if (!ContainsNoCase(reply, "[reply]")) {
-        host.WriteLog(Pane::Info, "错误：未返回标准回复代码，不能回复", Colour::red);
-        Hints(host, {"提示：请查看信息栏-返回信息窗中的返回代码，了解更多信息"});
-        return false;
-    }
+    std::string answer;
+    if (!PostArticleBeforeReplies(ctx, article, params.lines, form, answer) || !HasReplyCode(host, answer)) return false;
     if (replies.empty()) {
         host.WriteLog(Pane::Info, "状态：本文无回复项", Colour::black);
         return true;
     }
-    const std::string param_text = ReplyParamText(reply);
-    if (rules::TrimBlanks(param_text).empty()) {
-        host.WriteLog(Pane::Info, "错误：无回复参数，不能回复", Colour::red);
-        return false;
-    }
     std::vector<std::string> reply_params;
-    rules::SplitByText(param_text, ";", reply_params);
-    for (std::string& piece : reply_params) {
-        piece = rules::TrimBlanks(piece);
-        const std::size_t equals = piece.find('=');
-        if (equals == std::string::npos)
-            form.lines.emplace_back(piece, std::string());
-        else
-            form.Set(piece.substr(0, equals), piece.substr(equals + 1));
-    }
-    form.Set(post.preplyno, "0");
-
-    // The article's account is not used again for its replies.
-    std::vector<std::string> accounts = AccountLines(post.userlist);
-    const auto own = std::find(accounts.begin(), accounts.end(), params.account_line);
-    if (own != accounts.end()) accounts.erase(own);
-    const bool switch_accounts = !post.accountmod && !params.account_line.empty();
-    const bool translate = TranslatesParam(post, post.pcontent);
-    const int codepage = post.codepage;
+    if (!TakeReplyParams(host, post, answer, form, reply_params)) return false;
+    const ReplyAccounts accounts = AccountsForReplies(post, params.account_line);
 
     int number = 0;
-    for (std::string text : replies) {
-        text = rules::ReplaceAllText(text, kBreakTag, "\r\n");
-        if (rules::TrimBlanks(text).empty()) continue;
-        ++number;
-        bool translated = false;
-        if (translate) {
-            text = net::Translate(TranslationOf(ctx), post.transmod, post.TransLang, codepage, text,
-                                  article.cj.accessdelay, &translated);
-            host.WriteLog(Pane::codeview_fx, std::string(">>") + "正文" + "回复翻译结果：", Colour::blue);
-            host.WriteLog(Pane::codeview_fx, text, Colour::black);
-        }
-        if (post.isubb) text = rules::HtmlToUbb(text);
-        if (rules::TrimBlanks(text).empty()) continue;
-        const std::string no = std::to_string(number);
-        form.Set(post.preplyno, no);
-        host.WriteLog(Pane::codeview_post, ">>回复参数项：", Colour::blue);
-        host.WriteLog(Pane::codeview_post, post.preplyno + "=" + no, Colour::black);
-        host.WriteLog(Pane::codeview_post, post.pcontent + "=" + text, Colour::black);
-        text = rules::SeparatorsToLines(text);
-        const std::size_t length = CharacterCount(text);
-        if (length < static_cast<std::size_t>(std::max(post.Len_c_s, 0))) {
-            host.WriteLog(Pane::Info,
-                          "状态：第" + no + "次回复的" + "正文" + (post.iscut ? "字数小于发布设置" : "字数大于或小于发布设置"),
-                          Colour::green);
-            continue;
-        }
-        const std::size_t upper = static_cast<std::size_t>(std::max(post.len_c_l, 0));
-        if (length > upper) {
-            if (!post.iscut) {
-                host.WriteLog(Pane::Info, "状态：第" + no + "次回复的" + "正文" + "字数大于或小于发布设置", Colour::green);
-                continue;
-            }
-            text = CutCharacters(text, upper);
-        }
-        if (switch_accounts) {
-            Account account = SplitAccount(params.account_line);
-            if (accounts.size() == 1)
-                account = SplitAccount(accounts.front());
-            else if (!accounts.empty())
-                account = SplitAccount(
-                    accounts[std::uniform_int_distribution<std::size_t>(0, accounts.size() - 1)(random)]);
-            host.WriteLog(Pane::codeview_post, post.puser + "=" + account.user, Colour::black);
-            host.WriteLog(Pane::codeview_post, post.ppsw + "=" + ShownValue(post, post.ppsw, account.password),
-                          Colour::black);
-            form.Set(WireValue(false, codepage, post.puser), WireValue(false, codepage, account.user));
-            form.Set(WireValue(false, codepage, post.ppsw), WireValue(false, codepage, account.password));
-        }
-        form.Set(WireValue(false, codepage, post.pcontent), WireValue(translated, codepage, text));
-        for (const std::string& piece : reply_params) host.WriteLog(Pane::codeview_post, piece, Colour::black);
-        BlankLine(host, Pane::codeview_post);
-
-        std::string answer;
-        switch (Post(ctx, post, post.URLreply, form, ">>回复返回代码：", answer, false)) {
-            case Posted::stopped: return false;
-            case Posted::silent:
-                host.WriteLog(Pane::Info, "错误：未接收到有效返回信息，请检查网络连接", Colour::red);
-                Hints(host, {"提示：1.请确认回复接口文件已经正确上传",
-                             "提示：2.请确认网站程序版本与接口文件版本一致且网站程序未做其他修改，包括插件、补丁等",
-                             "提示：3.请确认发布规则-基本设置中的回复网址填写正确，能正常访问",
-                             "提示：4.请在系统-基本设置中设置适当的访问网络超时时间"});
-                return false;
-            case Posted::answered: break;
-        }
-        const bool has_code = !post.postokcode.empty();
-        if (!IsStandardSuccess(answer) && !(has_code && ContainsNoCase(answer, post.postokcode)))
-            host.WriteLog(Pane::Info,
-                          has_code ? "警告：返回代码未包含成功特征码，回复失败" : "警告：未返回标准成功代码，回复失败",
-                          Colour::purple);
+    for (const std::string& piece : replies) {
+        std::optional<PreparedReply> reply = PrepareReply(ctx, article, piece);
+        if (!reply) continue;
+        const std::string no = std::to_string(++number);
+        ShowReplyNumber(host, post, no, reply->text, form);
+        if (!FitReplyLength(host, post, no, reply->text)) continue;
+        if (accounts.switched) SetReplyAccount(host, post, accounts, random, form);
+        form.Set(WireValue(false, post.codepage, post.pcontent), WireValue(reply->translated, post.codepage, reply->text));
+        if (!PostReply(ctx, post, form, reply_params)) return false;
     }
     host.WriteLog(Pane::Info, "状态：文章发布完成", Colour::black);
     return true;

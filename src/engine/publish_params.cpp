@@ -114,8 +114,7 @@ bool TreatParam(StepContext& ctx, const store::ArticleJob& article, const std::s
         if (is_title) {
             translated = article.title_translated;
         } else {
-            value = net::Translate(TranslationOf(ctx), post.transmod, post.TransLang, post.codepage, value,
-                                   article.cj.accessdelay, &translated);
+            value = TranslateForArticle(ctx, article, value, translated);
             if (is_content) {
                 BlankLine(host, Pane::codeview_fx);
                 host.WriteLog(Pane::codeview_fx, std::string(">>") + "正文" + "翻译结果：", Colour::blue);

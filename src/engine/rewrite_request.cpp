@@ -4,10 +4,12 @@
 #include "engine/synonym_worker.h"
 #include "rules/random.h"
 #include "rules/synonyms.h"
+#include "rules/text.h"
 
 namespace gw::engine {
 
-bool RewriteWanted(const store::IntermediateRule& key) { return !key.synword.empty() || key.psortlevel > 0; }
+// The paragraph shuffle belongs to the synonym request: without a table there is no request.
+bool RewriteWanted(const store::IntermediateRule& key) { return !rules::TrimBlanks(key.synword).empty(); }
 
 std::string RequestRewrite(StepContext& ctx, const store::IntermediateRule& key, std::string_view value) {
     if (ctx.synonym_worker) {

@@ -9,7 +9,7 @@
 
 namespace gw::engine {
 
-// True when the intermediate rule asks for any rewrite at all.
+// True when the intermediate rule has a synonym table; the paragraph shuffle runs only with one.
 bool RewriteWanted(const store::IntermediateRule& key);
 // The value through the rule's synonym table and paragraph shuffle; a stop ends it early,
 // keeping what is done.

@@ -41,6 +41,8 @@ struct StepContext {
     // closed or cut): the target may have published it. Without a duplicate check to ask it,
     // such a failure is not tried again.
     bool post_may_have_landed = false;
+    // The work log has said why a value of the article came back untranslated; once is enough.
+    bool untranslated_noted = false;
 };
 
 // The transfer callbacks of every exchange the engine starts: they keep the front end alive,

@@ -10,7 +10,7 @@ namespace gw::engine {
 
 std::string RunSynonymRequest(EngineHost& host, EngineState& state, int readtimeout, SynonymWorker& worker,
                               const std::string& text, const std::string& synlist, int level) {
-    if (rules::TrimBlanks(text).empty() || (synlist.empty() && level <= 0)) return text;
+    if (rules::TrimBlanks(text).empty() || rules::TrimBlanks(synlist).empty()) return text;
 
     state.IdleSeconds = 0;
     state.NetBusy = true;

@@ -10,8 +10,8 @@
 namespace gw::engine {
 
 // The text rewritten with the intermediate rule's table (synword) and shuffle strength
-// (psortlevel). A blank text, or an empty table without shuffling, comes back unchanged without
-// a request. A request that runs longer than readtimeout seconds of IdleSeconds (counted up by
+// (psortlevel). A blank text, or a blank table (whatever the shuffle strength), comes back
+// unchanged without a request. A request that runs longer than readtimeout seconds of IdleSeconds (counted up by
 // the scheduler tick while the host pumps), or that a stop ends, is aborted: the part already
 // rewritten is kept and the Info pane says why.
 std::string RunSynonymRequest(EngineHost& host, EngineState& state, int readtimeout, SynonymWorker& worker,

@@ -56,28 +56,40 @@ void PauseBeforeAttempt(const TranslateContext& context, int delay_seconds) {
     }
 }
 
+void SetOutcome(TranslateOutcome* outcome, TranslateOutcome value) {
+    if (outcome) *outcome = value;
+}
+
+// No translation, for the reason given.
+std::string Untranslated(TranslateOutcome* outcome, TranslateOutcome why) {
+    SetOutcome(outcome, why);
+    return {};
+}
+
 // Posts the form (lines joined by CR LF) until it goes through or the attempts are spent, and
-// gives the reply as trimmed text; empty when a stop came first or nothing usable came back.
+// gives the reply as trimmed text; empty when a stop came first or nothing came back (outcome
+// says which).
 std::string RequestTranslation(const TranslateContext& context, const std::string& address, const std::string& form,
-                               int delay_seconds) {
+                               int delay_seconds, TranslateOutcome* outcome) {
     const int attempts = std::max(1, context.net.settings.attempts);
     std::string body;
+    SetOutcome(outcome, TranslateOutcome::failed);
     for (int attempt = 1; attempt <= attempts; ++attempt) {
-        if (IsSet(context.net.control.stop)) return {};
+        if (IsSet(context.net.control.stop)) return Untranslated(outcome, TranslateOutcome::stopped);
         PauseBeforeAttempt(context, delay_seconds);
-        if (IsSet(context.net.control.stop)) return {};
+        if (IsSet(context.net.control.stop)) return Untranslated(outcome, TranslateOutcome::stopped);
         int status = 0;
         std::string cause;
-        // Like a publish post: the proxy applies unless it is kept for collecting only.
-        if (PostForm(context.net, address, "", "", RequestSwitches{}, !context.net.settings.proxyget, form, body,
-                     status, &cause))
-            break;
+        // The proxy always applies here: proxyget keeps only the target site's posts from it.
+        if (PostForm(context.net, address, "", "", RequestSwitches{}, true, form, body, status, &cause)) break;
         if (!cause.empty()) Note(context, TranslateNote::Cause, "原因：" + cause);
         if (attempt < attempts) Note(context, TranslateNote::Retry, "状态：访问翻译系统失败，尝试重新访问");
     }
     std::string reply = rules::TrimBlanks(platform::LenientUtf8(body));
     if (reply.empty()) reply = rules::TrimBlanks(platform::ToUtf8(body, "GB18030"));
+    if (reply.empty() && IsSet(context.net.control.stop)) return Untranslated(outcome, TranslateOutcome::stopped);
     if (reply.empty()) return {};
+    SetOutcome(outcome, TranslateOutcome::unusable);
     Note(context, TranslateNote::Reply, "\r\n>>翻译系统反馈信息:");
     Note(context, TranslateNote::Reply, reply);
     Note(context, TranslateNote::Reply, std::string(88, '=') + "\r\n");
@@ -141,50 +153,58 @@ std::string YoudaoType(int language) {
 }
 
 std::string TranslateGoogle(const TranslateContext& context, const std::string& pair, const std::string& text,
-                            int delay_seconds) {
+                            int delay_seconds, TranslateOutcome* outcome) {
     const auto it = std::find_if(kGooglePairs.begin(), kGooglePairs.end(),
                                  [&](const GooglePair& p) { return p.name == pair; });
-    if (it == kGooglePairs.end() || context.services.google.empty()) return {};
+    if (it == kGooglePairs.end()) return Untranslated(outcome, TranslateOutcome::not_offered);
+    if (context.services.google.empty()) return Untranslated(outcome, TranslateOutcome::unconfigured);
     const std::string form = "client=t\r\nlangpair=" + rules::FormEncode(it->langpair) +
                              "\r\ntl=" + rules::FormEncode(it->tl) + "\r\nsl=" + rules::FormEncode(it->sl) +
                              "\r\nq=" + rules::FormEncode(text) + "\r\nhl=zh-CN\r\nie=UTF-8\r\noe=UTF-8";
-    const std::string reply = RequestTranslation(context, context.services.google + kGooglePath, form, delay_seconds);
+    const std::string reply =
+        RequestTranslation(context, context.services.google + kGooglePath, form, delay_seconds, outcome);
     if (reply.empty()) return {};
     const std::string sentences = rules::RegexFirstCapture(R"re(\[\[([\s\S]*?)"\]\],)re", reply, true);
     if (sentences.empty()) return {};
-    return CleanGoogle(rules::RegexJoinCaptures(R"re(\["([\s\S]*?)",")re", sentences, "", true));
+    const std::string found = CleanGoogle(rules::RegexJoinCaptures(R"re(\["([\s\S]*?)",")re", sentences, "", true));
+    if (!rules::TrimBlanks(found).empty()) SetOutcome(outcome, TranslateOutcome::translated);
+    return found;
 }
 
 std::string TranslateYoudao(const TranslateContext& context, const std::string& type, const std::string& text,
-                            int delay_seconds) {
-    if (type.empty() || context.services.youdao.empty()) return {};
+                            int delay_seconds, TranslateOutcome* outcome) {
+    if (type.empty()) return Untranslated(outcome, TranslateOutcome::not_offered);
+    if (context.services.youdao.empty()) return Untranslated(outcome, TranslateOutcome::unconfigured);
     const std::string form = "type=" + rules::FormEncode(type) + "\r\ndoctype=text\r\nkeyfrom=360se\r\nxmlVersion=1.1" +
                              "\r\ni=" + rules::FormEncode(text);
-    const std::string reply = RequestTranslation(context, context.services.youdao + kYoudaoPath, form, delay_seconds);
+    const std::string reply =
+        RequestTranslation(context, context.services.youdao + kYoudaoPath, form, delay_seconds, outcome);
     if (reply.empty()) return {};
     const std::string& rule = context.net.settings.transruleyd.empty() ? std::string(store::kDefaultTransRuleYd)
                                                                        : context.net.settings.transruleyd;
     const std::string found = rules::RegexJoinCaptures(rules::RegionRuleToPattern(rule), reply, "", true);
-    return found.empty() ? std::string() : CleanYoudao(found);
+    if (found.empty()) return {};
+    std::string cleaned = CleanYoudao(found);
+    if (!rules::TrimBlanks(cleaned).empty()) SetOutcome(outcome, TranslateOutcome::translated);
+    return cleaned;
 }
 
 std::string Translate(const TranslateContext& context, int service, int language, int codepage,
-                      const std::string& text, int delay_seconds, bool* translated) {
-    if (translated) *translated = false;
+                      const std::string& text, int delay_seconds, TranslateOutcome* outcome) {
+    SetOutcome(outcome, TranslateOutcome::not_offered);
     std::string source = rules::TrimBlanks(text);
     if (codepage == rules::kCodePageBig5ToGb || codepage == rules::kCodePageBig5ToUtf8)
         source = rules::CodePageToUtf8(source, "CP950");
     std::string result;
     if (service == kTranslateGoogle) {
         const std::string pair = GooglePairName(language);
-        if (!pair.empty()) result = TranslateGoogle(context, pair, source, delay_seconds);
+        if (!pair.empty()) result = TranslateGoogle(context, pair, source, delay_seconds, outcome);
     } else if (service == kTranslateYoudao) {
         const std::string type = YoudaoType(language);
-        if (!type.empty()) result = TranslateYoudao(context, type, source, delay_seconds);
+        if (!type.empty()) result = TranslateYoudao(context, type, source, delay_seconds, outcome);
     }
     // A value without a translation is published as collected rather than emptied.
     if (rules::TrimBlanks(result).empty()) return text;
-    if (translated) *translated = true;
     return result;
 }
 

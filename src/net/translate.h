@@ -34,20 +34,30 @@ struct TranslateContext {
 
 enum TranslateService { kTranslateGoogle = 0, kTranslateYoudao = 1 };
 
+// What became of a translation: done, or why the text came back unchanged.
+enum class TranslateOutcome {
+    translated,
+    not_offered,   // no direction, a direction the service does not offer, or an unknown service
+    unconfigured,  // no address is set for the service
+    failed,        // no answer on any attempt
+    unusable,      // an answer without a translation in it
+    stopped,       // a stop came first
+};
+
 // The text translated by the service (transmod) in the direction of language (TransLang).
 // codepage is the publish rule's setting: 3 and 4 mean the text's page bytes are Big5. A
-// direction the service does not offer, or a translation that fails, gives the text unchanged
-// (translated, when given, then says false). delay_seconds pauses before each attempt.
+// translation that did not happen gives the text unchanged; outcome, when given, says why.
+// delay_seconds pauses before each attempt.
 std::string Translate(const TranslateContext& context, int service, int language, int codepage,
-                      const std::string& text, int delay_seconds, bool* translated = nullptr);
+                      const std::string& text, int delay_seconds, TranslateOutcome* outcome = nullptr);
 
 // The translation of a Google pair name ("zh2en", "en2zhcn", ...); empty when the name is
-// unknown, a stop was requested or the service gave nothing usable.
+// unknown, a stop was requested or the service gave nothing usable (outcome says which).
 std::string TranslateGoogle(const TranslateContext& context, const std::string& pair, const std::string& text,
-                            int delay_seconds);
+                            int delay_seconds, TranslateOutcome* outcome = nullptr);
 // The same for a Youdao type ("ZH_CN2EN", ...), extracted with Settings.transruleyd.
 std::string TranslateYoudao(const TranslateContext& context, const std::string& type, const std::string& text,
-                            int delay_seconds);
+                            int delay_seconds, TranslateOutcome* outcome = nullptr);
 
 // The pair name and type of a TransLang value; empty when the service does not offer it.
 std::string GooglePairName(int language);

@@ -1,6 +1,8 @@
 // The conversions of stored rules into newer encodings. Each reads its rows first, then writes
-// them back one by one inside one transaction; any error rolls the whole conversion back and
-// fails the upgrade, so a version is never recorded over rules that were not converted.
+// them back one by one inside one transaction; any error rolls the whole conversion back. A
+// rule of 2.4.5 that cannot be converted stays in its old form and the upgrade goes on (the
+// log names the row), since failing would fail every later start the same way; the automatic
+// lists of 2.4.19 fail the upgrade.
 #include "store/upgrade_steps.h"
 
 #include "rules/blocks.h"
@@ -44,23 +46,33 @@ std::optional<SQLite::Statement> OpenRows(Run& run, const std::string& sql, cons
     }
 }
 
-// Runs convert inside one transaction; an error rolls it back.
+enum class OnError { go_on, fail };
+
+// Runs convert inside one transaction; an error rolls it back. convert keeps `row` at the row
+// it works on, so the log can name the row the conversion stopped at.
 template <typename Convert>
-bool InTransaction(Run& run, const char* what, Convert&& convert) {
+bool InTransaction(Run& run, const char* what, const char* table, OnError on_error, Convert&& convert) {
+    std::string row;
     try {
         SQLite::Transaction transaction(run.db.Database());
-        convert();
+        convert(row);
         transaction.commit();
         return true;
     } catch (const std::exception& e) {
-        run.Progress(std::string(what) + " rolled back: " + e.what());
-        return false;
+        std::string line = std::string(what) + " rolled back";
+        if (!row.empty()) line += std::string(" at ") + table + " " + row;
+        line += std::string(": ") + e.what();
+        if (on_error == OnError::go_on) line += std::string("; every row of ") + table + " keeps its old form";
+        run.Progress(line);
+        return on_error == OnError::go_on;
     }
 }
 
+std::string RowName(std::int64_t id, const std::string& name) { return "id " + std::to_string(id) + " (" + name + ")"; }
+
 struct OldPublishRule {
     std::int64_t id = 0;
-    std::string paralist, paralistvalue, para1, replyfield;
+    std::string name, paralist, paralistvalue, para1, replyfield;
 };
 
 // Before 2.4.5 paralist held lines "item=parameter" and para1 lines "parameter=value"; now
@@ -80,7 +92,7 @@ void ConvertPublishRule(Run& run, const OldPublishRule& rule) {
 
 struct OldCollectionRule {
     std::int64_t id = 0;
-    std::string pagesitem, subpageflag, userparaflag;
+    std::string name, pagesitem, subpageflag, userparaflag;
 };
 
 
@@ -101,7 +113,7 @@ void ConvertCollectionRule(Run& run, const OldCollectionRule& rule) {
 
 struct AutomaticList {
     std::int64_t id = 0;
-    std::string Urllist, Urlautolist, start, end, step;
+    std::string name, Urllist, Urlautolist, start, end, step;
 };
 
 // An automatic list of before 2.4.19 becomes a line of Urllist with a step tag.
@@ -116,14 +128,15 @@ void ConvertAutomaticList(Run& run, const AutomaticList& list) {
 bool ConvertPublishRules(Run& run) {
     auto rows = OpenRows(run, "select * from rule_post", kVersion24Message);
     if (!rows) return false;
-    return InTransaction(run, "the conversion of publish rules", [&] {
+    return InTransaction(run, "the conversion of publish rules", "rule_post", OnError::go_on, [&](std::string& row) {
         std::vector<OldPublishRule> rules;
         while (rows->executeStep()) {
-            rules.push_back({ReadInt64(*rows, "id"), ReadText(*rows, "paralist"), ReadText(*rows, "paralistvalue"),
+            rules.push_back({ReadInt64(*rows, "id"), ReadText(*rows, "name"), ReadText(*rows, "paralist"), ReadText(*rows, "paralistvalue"),
                              ReadText(*rows, "para1"), ReadText(*rows, "replyfield")});
         }
         rows.reset();
         for (const OldPublishRule& rule : rules) {
+            row = RowName(rule.id, rule.name);
             ConvertPublishRule(run, rule);
             run.Pump();
         }
@@ -133,14 +146,15 @@ bool ConvertPublishRules(Run& run) {
 bool ConvertCollectionRules(Run& run) {
     auto rows = OpenRows(run, "select * from rule_c", kVersion24Message);
     if (!rows) return false;
-    return InTransaction(run, "the conversion of collection rules", [&] {
+    return InTransaction(run, "the conversion of collection rules", "rule_c", OnError::go_on, [&](std::string& row) {
         std::vector<OldCollectionRule> rules;
         while (rows->executeStep()) {
-            rules.push_back({ReadInt64(*rows, "id"), ReadText(*rows, "pagesitem"), ReadText(*rows, "subpageflag"),
+            rules.push_back({ReadInt64(*rows, "id"), ReadText(*rows, "name"), ReadText(*rows, "pagesitem"), ReadText(*rows, "subpageflag"),
                              ReadText(*rows, "userparaflag")});
         }
         rows.reset();
         for (const OldCollectionRule& rule : rules) {
+            row = RowName(rule.id, rule.name);
             ConvertCollectionRule(run, rule);
             run.Pump();
         }
@@ -150,15 +164,16 @@ bool ConvertCollectionRules(Run& run) {
 bool ConvertAutomaticLists(Run& run) {
     auto rows = OpenRows(run, "select * from rule_c where autolist<>0", kAutomaticListsMessage);
     if (!rows) return false;
-    return InTransaction(run, "the conversion of automatic lists", [&] {
+    return InTransaction(run, "the conversion of automatic lists", "rule_c", OnError::fail, [&](std::string& row) {
         std::vector<AutomaticList> lists;
         while (rows->executeStep()) {
-            lists.push_back({ReadInt64(*rows, "id"), ReadText(*rows, "Urllist"), ReadText(*rows, "Urlautolist"),
+            lists.push_back({ReadInt64(*rows, "id"), ReadText(*rows, "name"), ReadText(*rows, "Urllist"), ReadText(*rows, "Urlautolist"),
                              ReadText(*rows, "autoliststart"), ReadText(*rows, "autolistend"),
                              ReadText(*rows, "autostep")});
         }
         rows.reset();
         for (const AutomaticList& list : lists) {
+            row = RowName(list.id, list.name);
             ConvertAutomaticList(run, list);
             run.Pump();
         }

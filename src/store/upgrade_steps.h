@@ -45,7 +45,8 @@ const std::vector<ChainStep>& ChainSteps();
 // whatever the version, since they came after the current version was fixed.
 bool AddRetryColumns(Run& run);
 
-// The conversions of stored rules. Each runs in one transaction and fails as a whole.
+// The conversions of stored rules, each in one transaction that an error rolls back as a whole.
+// Those of 2.4.5 then log the row and go on (true); the automatic lists of 2.4.19 fail.
 bool ConvertPublishRules(Run& run);
 bool ConvertCollectionRules(Run& run);
 bool ConvertAutomaticLists(Run& run);

@@ -95,8 +95,8 @@ TEST(Gleanwrightd, AnAutomaticStartResumesTheTickedPlansAndKeepsThemAtItsClose) 
     gwtest::TempFolder dir;
     const auto folder = MakeFolder(
         dir, "gw",
-        "update base set recplansel=',3,12', delaytime=0; insert into plan(id, name, plandelay) values (3, 'a', 0), "
-        "(12, 'b', 0)");
+        "update base set recplansel=',3,12', delaytime=0; insert into glist (g_id, g_name, g_type) values (1, 'g', "
+        "'plan'); insert into plan(id, name, g_id, plandelay) values (3, 'a', 1, 0), (12, 'b', 1, 0)");
     std::ofstream(folder / "Gleanwright.ini") << "[base]\ncurplanid=12\n";
     const auto r = RunProgram("gleanwrightd", {"--folder", folder.string(), "--once"});
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;

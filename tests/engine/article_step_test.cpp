@@ -82,6 +82,26 @@ TEST_F(ArticleStepTest, RewriteGivesTheSameWithAndWithoutTheSynonymWorker) {
     }
 }
 
+// The shuffle strength defaults to 1; without a synonym table an item marked for rewriting keeps
+// its paragraphs in order.
+TEST_F(ArticleStepTest, NoSynonymTableLeavesTheParagraphsInOrder) {
+    store::ItemFlags rewrite;
+    rewrite.rewrite = true;
+    SetFlags("正文", rewrite);
+    db->Execute("update rule_key set synword='', psortlevel=10");
+    std::string paragraphs;
+    for (int i = 1; i <= 30; ++i) paragraphs += "<p>段" + std::to_string(i) + "</p>";
+    Serve("/a1.html", Html("<h1>文章1</h1><div id=\"body\">" + paragraphs + "</div>"));
+    SynonymWorker worker;
+    for (SynonymWorker* w : {static_cast<SynonymWorker*>(nullptr), &worker}) {
+        synonym_worker = w;
+        StageResult result{};
+        const store::ArticleJob article = WorkOut(AddArticle("/a1.html"), result);
+        EXPECT_EQ(result, StageResult::passed);
+        EXPECT_EQ(ItemValue(article, "正文"), paragraphs) << (w ? "worker" : "engine thread");
+    }
+}
+
 TEST_F(ArticleStepTest, FixedTitleBlankTitleAndMissingSecondLevel) {
     Set("rule_c", "userpararule",
         std::string("<@标题@>固定<%x%>标题<@/标题@><@正文@><div id=\"body\"><%content%></div><@/正文@>"

@@ -18,6 +18,9 @@ TEST(EngineModelsTest, PlanTreeHasGroupsInIdOrderPlansByNameAndKeepsTicks) {
                "乙组", "空组");
     // Ids order the groups: 甲组 (5) comes first although 乙组 sorts before it by name.
     db.Execute("insert into plan (id, name, g_id) values (1, 'b', 5), (2, 'a', 5), (3, 'c', 6)");
+    // Plans without a group of plans stay out: a deleted group, none, a group of rules.
+    db.Execute("insert into glist (g_id, g_name, g_type) values (8, ?, 'cj')", "采集组");
+    db.Execute("insert into plan (id, name, g_id) values (4, 'd', 9), (5, 'e', null), (6, 'f', 0), (7, 'g', 8)");
     PlanTree tree = LoadPlanTree(db);
     ASSERT_EQ(tree.groups.size(), 2u);
     std::string shape;
@@ -29,6 +32,7 @@ TEST(EngineModelsTest, PlanTreeHasGroupsInIdOrderPlansByNameAndKeepsTicks) {
     EXPECT_TRUE(TickPlan(tree, 3, true));
     EXPECT_TRUE(TickPlan(tree, 2, true));
     EXPECT_FALSE(TickPlan(tree, 9, true));
+    EXPECT_FALSE(TickPlan(tree, 4, true));
     EXPECT_EQ(TickedPlans(tree), (std::vector<std::int64_t>{2, 3}));
 }
 

@@ -192,6 +192,62 @@ TEST_F(PublishTest, TranslatedTitleAndContent) {
     EXPECT_TRUE(HasLine("状态：翻译后的标题字数大于或小于发布设置"));
 }
 
+// A value that comes back untranslated is published as collected; the work log says why, once
+// for the whole article however many values were to be translated.
+TEST_F(PublishTest, AnUntranslatedArticleSaysWhyOnce) {
+    const struct {
+        const char* name;
+        int service;
+        int language;
+        bool configured;
+        const char* answer;
+        const char* line;
+    } cases[] = {
+        {"no address", 0, 1, false, "", "警告：未翻译，Gleanwright.ini 的 [translate] 节没有设置 google 的地址"},
+        {"no address for youdao", 1, 1, false, "", "警告：未翻译，Gleanwright.ini 的 [translate] 节没有设置 youdao 的地址"},
+        {"direction not offered", 1, 3, true, "", "警告：未翻译，所选翻译平台不提供该翻译语言"},
+        {"no translation in the answer", 0, 1, true, "<html>busy</html>", "警告：未翻译，翻译系统反馈信息中没有译文"},
+        {"no answer", 1, 1, true, "", "警告：未翻译，访问翻译系统失败"},
+    };
+    article.post.TransParas = ",title,content,";
+    article.post.isreply = true;
+    SetParam("content", "正文#-0-#回复");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        services = {};
+        if (c.configured) services = {target.Url(""), target.Url("")};
+        article.post.transmod = c.service;
+        article.post.TransLang = c.language;
+        article.title = "标题";
+        target.Answer("/translate_a/t", {c.answer});
+        target.Answer("/translate", {c.answer});
+        target.Answer("/post.php", {"[reply]tid=7[/reply]"});
+        target.Answer("/reply.php", {"1"});
+        target.Clear();
+        host.lines.clear();
+        StepContext& ctx = Ctx();  // one article: title, content and reply share the context
+        ASSERT_EQ(RunTitleTranslation(ctx, article), StageResult::passed);
+        EXPECT_FALSE(article.title_translated);
+        SetParam("title", article.title);
+        ASSERT_TRUE(PublishWithReplies(ctx, article, random));
+        const auto said = std::count_if(host.lines.begin(), host.lines.end(),
+                                        [](const auto& line) { return line.text.starts_with("警告：未翻译"); });
+        EXPECT_EQ(said, 1);
+        EXPECT_TRUE(HasLine(c.line));
+        std::string published;
+        for (const Received& request : Sent()) {
+            const auto fields = request.Fields();
+            if (request.path == "/post.php") published += fields.at("title") + " " + fields.at("content") + " ";
+            if (request.path == "/reply.php") published += fields.at("content");
+        }
+        EXPECT_EQ(published, "标题 正文 回复");
+    }
+    // The next article is told again.
+    host.lines.clear();
+    ASSERT_EQ(RunTitleTranslation(Ctx(), article), StageResult::passed);
+    EXPECT_TRUE(HasLine("警告：未翻译，访问翻译系统失败"));
+}
+
 TEST_F(PublishTest, PublishAnswers) {
     struct Case {
         bool login;
@@ -324,6 +380,23 @@ TEST_F(PublishTest, ContentPiecesBecomeRepliesWithTheOtherAccounts) {
         EXPECT_TRUE(HasLine("状态：文章发布完成"));
         target.Answer("/reply.php", {"1", "refused"});
     }
+}
+
+// Replies are numbered over those that are sent: one that UBB conversion leaves blank takes no
+// number.
+TEST_F(PublishTest, RepliesAreNumberedOverTheNonBlankOnes) {
+    article.post.isreply = true;
+    article.post.isubb = true;
+    SetParam("content", "正文#-0-#第一条#-0-#<!--空-->#-0-# #-0-#第二条");
+    target.Answer("/post.php", {"[reply]tid=7[/reply]"});
+    target.Answer("/reply.php", {"1"});
+    ASSERT_TRUE(Publish());
+    const std::vector<Received> sent = Sent();
+    std::string replies;
+    for (const Received& request : sent)
+        if (request.path == "/reply.php")
+            replies += request.Fields().at("replyno") + "=" + request.Fields().at("content") + " ";
+    EXPECT_EQ(replies, "1=第一条 2=第二条 ");
 }
 
 TEST_F(PublishTest, RepliesNeedTheReplyCode) {

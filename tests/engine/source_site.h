@@ -78,8 +78,9 @@ public:
             "<@正文页@><a id=\"more\" href=\"<%fileid%>\">下一级</a><@/正文页@>",
             "<@标题@><h1><%content%></h1><@/标题@><@正文@><div id=\"body\"><%content%></div><@/正文@>"
             "<@作者@><span class=\"author\"><%content%></span><@/作者@>");
-        db->Execute("insert into plan (id, name, rulecj, rulemg, rulepost) values (1, ?, 1, 1, 1)", "方案");
-        db->Execute("insert into plan (id, name, rulecj, rulemg, rulepost) values (2, ?, 1, 1, 1)", "另一方案");
+        db->Execute("insert into glist (g_id, g_name, g_type) values (1, ?, 'plan')", "方案组");
+        db->Execute("insert into plan (id, name, g_id, rulecj, rulemg, rulepost) values (1, ?, 1, 1, 1, 1)", "方案");
+        db->Execute("insert into plan (id, name, g_id, rulecj, rulemg, rulepost) values (2, ?, 1, 1, 1, 1)", "另一方案");
 
         Serve("/list1.html", Html("<ul class=\"list\"><li><a href=\"a1.html\">第一篇</a></li>"
                                   "<li><a href=\"/a2.html\">第二篇</a></li><li><a href=\"a3.html\">第三篇</a></li></ul>"

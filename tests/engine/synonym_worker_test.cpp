@@ -52,8 +52,8 @@ TEST(SynonymWorker, GivesWhatTheRoutinesGiveInPlace) {
         {"去掉广告吧", "广告=\r\n=abc\r\nnoequals", 0},
         {"Apple apple APPLE", "apple=pear", 0},
         {many.c_str(), "段落=节", 1},
-        {many.c_str(), "", 3},  // shuffling alone, without a table
-        {"short<p>x", "", 5},
+        {many.c_str(), "无此词=x", 3},  // shuffling, with a table that matches nothing
+        {"short<p>x", "无此词=x", 5},
         {two_values.c_str(), "\t段落\v=\f段", 2},
     };
     constexpr std::uint32_t kSeed = 4242;
@@ -76,6 +76,9 @@ TEST(SynonymWorker, SkipsBlankTextsAndEmptyWork) {
         {"", "a=b", 3},
         {" \r\n\xE3\x80\x80", "a=b", 3},
         {"aaa", "", 0},
+        // No table, no request: the paragraphs keep their order whatever the shuffle strength.
+        {"<p>一</p><p>二</p><p>三</p><p>四</p><p>五</p><p>六</p>", "", 10},
+        {"<p>一</p><p>二</p><p>三</p><p>四</p><p>五</p><p>六</p>", " \r\n", 10},
     };
     SynonymWorker worker(1);
     TickingHost host;

@@ -21,6 +21,7 @@ using gw::net::kTranslateYoudao;
 using gw::net::Translate;
 using gw::net::TranslateContext;
 using gw::net::TranslateNote;
+using gw::net::TranslateOutcome;
 
 class TranslateTest : public ::testing::Test, public gwtest::NetFlags {
 protected:
@@ -42,12 +43,13 @@ protected:
         http.Start();
     }
 
-    std::string Run(int service, int language, const std::string& text, int codepage = 0, bool* translated = nullptr) {
+    std::string Run(int service, int language, const std::string& text, int codepage = 0,
+                    TranslateOutcome* outcome = nullptr) {
         const TranslateContext context{net(), {http.Url(""), http.Url("")},
                                        [this](TranslateNote kind, const std::string& line) {
                                            notes.emplace_back(kind, line);
                                        }};
-        return Translate(context, service, language, codepage, text, 0, translated);
+        return Translate(context, service, language, codepage, text, 0, outcome);
     }
     std::size_t Retries() const {
         std::size_t n = 0;
@@ -86,9 +88,9 @@ class TranslateReply : public TranslateTest, public ::testing::WithParamInterfac
 TEST_P(TranslateReply, CutsTheTranslationOut) {
     const ReplyCase& c = GetParam();
     reply = c.reply;
-    bool translated = false;
-    EXPECT_EQ(Run(c.service, 1, "原文", 0, &translated), c.expected);
-    EXPECT_TRUE(translated);
+    TranslateOutcome outcome = TranslateOutcome::failed;
+    EXPECT_EQ(Run(c.service, 1, "原文", 0, &outcome), c.expected);
+    EXPECT_EQ(outcome, TranslateOutcome::translated);
     ASSERT_EQ(notes.size(), 3u);
     EXPECT_EQ(notes[0].second, "\r\n>>翻译系统反馈信息:");
     EXPECT_EQ(notes[1].second, reply);
@@ -131,15 +133,16 @@ TEST_F(TranslateTest, KeepsTheTextWhenNothingUsableComesBack) {
         const char* reply;
         std::size_t requests;
         std::size_t retries;
+        TranslateOutcome outcome;  // why the text came back unchanged
     };
     const Case cases[] = {
-        {"fails every time", kTranslateYoudao, 1, 99, "", 3, 2},
-        {"junk from google", kTranslateGoogle, 1, 0, "<html>busy</html>", 1, 0},
-        {"junk from youdao", kTranslateYoudao, 2, 0, "errorCode=50", 1, 0},
-        {"blank translation", kTranslateYoudao, 2, 0, "errorCode=0 result=   ", 1, 0},
-        {"direction youdao lacks", kTranslateYoudao, 3, 0, "errorCode=0 result=x", 0, 0},
-        {"no translation asked", kTranslateGoogle, 0, 0, "x", 0, 0},
-        {"unknown service", 2, 1, 0, "x", 0, 0},
+        {"fails every time", kTranslateYoudao, 1, 99, "", 3, 2, TranslateOutcome::failed},
+        {"junk from google", kTranslateGoogle, 1, 0, "<html>busy</html>", 1, 0, TranslateOutcome::unusable},
+        {"junk from youdao", kTranslateYoudao, 2, 0, "errorCode=50", 1, 0, TranslateOutcome::unusable},
+        {"blank translation", kTranslateYoudao, 2, 0, "errorCode=0 result=   ", 1, 0, TranslateOutcome::unusable},
+        {"direction youdao lacks", kTranslateYoudao, 3, 0, "errorCode=0 result=x", 0, 0, TranslateOutcome::not_offered},
+        {"no translation asked", kTranslateGoogle, 0, 0, "x", 0, 0, TranslateOutcome::not_offered},
+        {"unknown service", 2, 1, 0, "x", 0, 0, TranslateOutcome::not_offered},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,9 +150,9 @@ TEST_F(TranslateTest, KeepsTheTextWhenNothingUsableComesBack) {
         notes.clear();
         reply = c.reply;
         failures_left = c.failures;
-        bool translated = true;
-        EXPECT_EQ(Run(c.service, c.language, " 原文 ", 0, &translated), " 原文 ");
-        EXPECT_FALSE(translated);
+        TranslateOutcome outcome = TranslateOutcome::translated;
+        EXPECT_EQ(Run(c.service, c.language, " 原文 ", 0, &outcome), " 原文 ");
+        EXPECT_EQ(outcome, c.outcome);
         EXPECT_EQ(bodies.size(), c.requests);
         EXPECT_EQ(Retries(), c.retries);
     }
@@ -158,13 +161,41 @@ TEST_F(TranslateTest, KeepsTheTextWhenNothingUsableComesBack) {
 TEST_F(TranslateTest, ContactsNothingUnconfiguredOrAfterAStop) {
     reply = "errorCode=0 result=x";
     const TranslateContext unconfigured{net(), {}, {}};
-    EXPECT_EQ(Translate(unconfigured, kTranslateYoudao, 1, 0, "原文", 0), "原文");
-    EXPECT_EQ(Translate(unconfigured, kTranslateGoogle, 1, 0, "原文", 0), "原文");
+    for (const int service : {kTranslateYoudao, kTranslateGoogle}) {
+        TranslateOutcome outcome = TranslateOutcome::translated;
+        EXPECT_EQ(Translate(unconfigured, service, 1, 0, "原文", 0, &outcome), "原文");
+        EXPECT_EQ(outcome, TranslateOutcome::unconfigured) << service;
+    }
 
     // A stop during the pause before the first attempt.
     control.pump = [this] { stop = true; };
     const TranslateContext context{net(), {http.Url(""), http.Url("")}, {}};
-    EXPECT_EQ(Translate(context, kTranslateYoudao, 1, 0, "原文", 3600), "原文");
+    TranslateOutcome outcome = TranslateOutcome::translated;
+    EXPECT_EQ(Translate(context, kTranslateYoudao, 1, 0, "原文", 3600, &outcome), "原文");
+    EXPECT_EQ(outcome, TranslateOutcome::stopped);
+    EXPECT_TRUE(bodies.empty());
+}
+
+// proxyget keeps the target site's posts from the proxy; the translation requests still take it.
+TEST_F(TranslateTest, GoesThroughTheProxyAlsoWhenItIsKeptForCollecting) {
+    gwtest::TestHttpServer proxy;
+    std::vector<std::string> targets;
+    proxy.server().Post(".*", [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        targets.push_back(req.method + " " + req.target);
+        res.set_content("errorCode=0 result=via the proxy", "text/plain; charset=utf-8");
+    });
+    proxy.Start();
+    settings.isproxy = 1;
+    settings.proxyURL = "127.0.0.1";
+    settings.proxyport = proxy.port();
+    for (const bool proxyget : {false, true}) {
+        SCOPED_TRACE(proxyget);
+        settings.proxyget = proxyget;
+        targets.clear();
+        EXPECT_EQ(Run(kTranslateYoudao, 1, "好"), "via the proxy");
+        EXPECT_EQ(targets, std::vector<std::string>{"POST " + http.Url("/translate")});
+    }
     EXPECT_TRUE(bodies.empty());
 }
 

@@ -367,20 +367,46 @@ TEST_F(Upgrade, AFailedStepShowsItsMessageAndKeepsTheBackup) {
     }
 }
 
-// A conversion that fails in the middle rolls back and fails the upgrade, so 2.6 is never
-// recorded over rules that were not converted.
-TEST_F(Upgrade, AFailedConversionOfPublishRulesFailsTheUpgrade) {
-    gwtest::WriteCurrentSchemaAt(Database(), "2.4.4", {R"sql(
-        insert into rule_post (name, paralist) values ('a', '标题=title');
-        insert into rule_post (name, paralist) values ('b', '标题=title');
-        create trigger refuse before update of paralist on rule_post when old.name = 'b'
-          begin select raise(abort, 'refused'); end;
-    )sql"});
-    EXPECT_FALSE(Run().ok);
-    EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(Get("select softver from base"), "2.4.4");
-    EXPECT_EQ(Get("select group_concat(paralist, '|') from rule_post"), "标题=title|标题=title");
-    EXPECT_TRUE(std::filesystem::exists(Backup()));
+// A conversion of 2.4.5 that fails at one row rolls back as a whole, the log names the row, and
+// the upgrade goes on: a row that can never be converted must not fail every later start.
+TEST_F(Upgrade, AFailedConversionOfRulesRollsBackAndTheUpgradeGoesOn) {
+    const struct {
+        const char* name;
+        const char* refused_table;
+        const char* expected_line;
+        const char* expected_paralist;
+        const char* expected_flags;
+    } cases[] = {
+        {"publish rules", "rule_post",
+         "the conversion of publish rules rolled back at rule_post id 2 (b): refused; every row of rule_post keeps its "
+         "old form",
+         "标题=title|标题=title", "<@正文@>0,0,0, ,0, ,-1<@/正文@>"},
+        {"collection rules", "rule_c",
+         "the conversion of collection rules rolled back at rule_c id 2 (b): refused; every row of rule_c keeps its "
+         "old form",
+         "title|title", "<@正文@>0,0,0, <@/正文@>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path())) std::filesystem::remove_all(entry);
+        gwtest::WriteCurrentSchemaAt(
+            Database(), "2.4.4",
+            {"insert into rule_post (name, paralist) values ('a', '标题=title'), ('b', '标题=title')",
+             "insert into rule_c (name, subpageflag, userparaflag) values ('a', 1, '<@正文@>0,0,0, <@/正文@>'), "
+             "('b', 1, '<@正文@>0,0,0, <@/正文@>')",
+             std::string("create trigger refuse before update on ") + c.refused_table +
+                 " when old.name = 'b' begin select raise(abort, 'refused'); end"});
+        ASSERT_TRUE(Run().ok) << ::testing::PrintToString(progress);
+        EXPECT_TRUE(messages.empty());
+        EXPECT_NE(std::find(progress.begin(), progress.end(), c.expected_line), progress.end())
+            << ::testing::PrintToString(progress);
+        EXPECT_EQ(Get("select softver from base"), "2.6");
+        EXPECT_EQ(Get("select group_concat(paralist, '|') from rule_post"), c.expected_paralist);
+        EXPECT_EQ(Get("select userparaflag from rule_c where name='a'"), c.expected_flags);
+        // Finished: nothing is left for the next start to restore.
+        EXPECT_FALSE(std::filesystem::exists(Backup()));
+        EXPECT_EQ(RestoreLeftOverBackup(folder.path()), LeftOverBackup::None);
+    }
 }
 
 TEST_F(Upgrade, AFailureInTheMiddleIsRepairedFromTheBackupAtTheNextStart) {

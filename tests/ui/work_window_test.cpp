@@ -179,7 +179,7 @@ TEST_F(WorkWindowTest, ClearPanesSelectors) {
 }
 
 TEST_F(WorkWindowTest, TickingAPlanChecksItsRules) {
-    db->Execute("insert into plan (id, name, rulecj, rulemg, rulepost) values (3, ?, 1, 1, 0)", "无发布规则");
+    db->Execute("insert into plan (id, name, g_id, rulecj, rulemg, rulepost) values (3, ?, 1, 1, 1, 0)", "无发布规则");
     auto window = Open();
     auto* tabs = Find<QTabWidget>(*window, "Pageinfo");
     ASSERT_EQ(tabs->currentIndex(), 0);
