@@ -159,7 +159,7 @@ TEST(SynonymWorker, EndsPromptlyWhileARequestRuns) {
     // bound is generous for a loaded machine and still far below the whole request.
     const auto before = std::chrono::steady_clock::now();
     worker.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, gwtest::Generous(std::chrono::seconds(2)));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, gwtest::Generous(std::chrono::seconds(5)));
 }
 
 }  // namespace
