@@ -47,7 +47,6 @@
 namespace gw::ui {
 namespace {
 
-constexpr int kTickMs = 1000;
 constexpr int kLeftPanelWidth = 220;
 constexpr int kDesignedWidth = 1000;
 constexpr int kDesignedHeight = 700;
@@ -143,7 +142,7 @@ void WorkWindow::BuildLayout() {
     BuildStatusBar();
     Timer_timeout_ = new QTimer(this);
     Timer_timeout_->setObjectName("Timer_timeout");
-    Timer_timeout_->setInterval(kTickMs);
+    Timer_timeout_->setInterval(options_.tick_ms);
     connect(Timer_timeout_, &QTimer::timeout, this, &WorkWindow::OnTick);
 
     ConnectControls();
@@ -397,7 +396,15 @@ void WorkWindow::WriteLog(engine::Pane pane, const std::string& text, engine::Co
         AppendPaneText(target, QString::fromStdString(engine::HideAddressPasswords(text)), ColourOf(colour));
 }
 
-void WorkWindow::Pump() { QCoreApplication::processEvents(); }
+void WorkWindow::Pump() {
+    QCoreApplication::processEvents();
+    // An automatic step runs inside the timer's slot, and Qt does not enter that slot again while
+    // it runs: the tick is run from here instead, once per interval and one level deep, as
+    // gleanwrightd does, so that the watchdog, the waits and the time windows keep counting.
+    if (tick_depth_ == 1 &&
+        std::chrono::steady_clock::now() - last_tick_ >= std::chrono::milliseconds(options_.tick_ms))
+        RunTick();
+}
 
 void WorkWindow::ShowMessage(const std::string& text) { ShowInformation(this, QString::fromStdString(text)); }
 
@@ -452,8 +459,17 @@ void WorkWindow::PlanTreeChanged() {
 }
 
 void WorkWindow::OnTick() {
+    // A manual step pumps outside any tick, so the timer's ticks arrive as usual; inside a tick
+    // only Pump runs the nested one.
+    if (tick_depth_ == 0) RunTick();
+}
+
+void WorkWindow::RunTick() {
+    ++tick_depth_;
+    last_tick_ = std::chrono::steady_clock::now();
     const std::uint64_t before = lines_written_;
     automation_->SchedulerTick();
+    --tick_depth_;
     if (lines_written_ != before) RefreshAfterStep();
 }
 

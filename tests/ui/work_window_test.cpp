@@ -18,6 +18,8 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 
+#include <atomic>
+#include <chrono>
 #include <deque>
 #include <memory>
 
@@ -29,6 +31,7 @@
 #include "ui/item_editor_frame.h"
 #include "ui/message_service.h"
 #include "ui/plan_tree.h"
+#include "support/http_server.h"
 
 namespace gw::ui {
 namespace {
@@ -421,6 +424,43 @@ TEST_F(WorkWindowTest, StartWithoutTickedPlanSwitchesTheLoopOffAgain) {
     Action(*window, "自动运行")->trigger();
     EXPECT_FALSE(state.AutoMode);
     EXPECT_TRUE(Find<QPushButton>(*window, "Btn_auto")->isEnabled());
+}
+
+// An automatic step runs inside the timer's tick, which Qt does not enter again: the ticks must go
+// on from the step's waits, or a page that never comes holds the program for good.
+TEST_F(WorkWindowTest, TheWatchdogCutsAStalledPageDuringAnAutomaticStep) {
+    gwtest::TestHttpServer stalled;
+    std::atomic<int> asked{0};
+    stalled.server().Get("/list.html", [&stalled, &asked](const httplib::Request&, httplib::Response& response) {
+        ++asked;
+        stalled.WaitReleased(std::chrono::seconds(30));
+        response.set_content("late", "text/html");
+    });
+    stalled.Start();
+    Set("rule_c", "Urllist", stalled.Url("/list.html"));
+    // No time-out of the exchange itself: only the watchdog (readtimeout + 5 ticks) can end it.
+    db->Execute("update base set readtimeout=0, delaytime=0, trymax=0");
+    WorkOptions options;
+    options.welcome_browser = false;
+    options.tick_ms = 100;
+    auto window = std::make_unique<WorkWindow>(folder.path(), state, std::move(options));
+    PlanNode(*window, 1)->setCheckState(0, Qt::Checked);
+    Action(*window, "自动运行")->trigger();
+    ASSERT_TRUE(state.AutoMode);
+    state.ListStepDue = true;
+
+    const auto began = std::chrono::steady_clock::now();
+    Find<QTimer>(*window, "Timer_timeout")->start();
+    while ((asked == 0 || state.BusyFlag) && std::chrono::steady_clock::now() - began < std::chrono::seconds(15))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    Find<QTimer>(*window, "Timer_timeout")->stop();
+    const auto took = std::chrono::steady_clock::now() - began;
+    stalled.Release();
+
+    EXPECT_GE(asked, 1);
+    EXPECT_FALSE(state.BusyFlag);
+    EXPECT_LT(took, std::chrono::seconds(10)) << "the step waited for the server instead of the watchdog";
+    EXPECT_TRUE(Lines(*window, "Info").contains("错误：访问列表网址失败！"));
 }
 
 }  // namespace
