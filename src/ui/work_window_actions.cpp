@@ -24,6 +24,7 @@
 #include "store/item_groups.h"
 #include "store/loaders.h"
 #include "store/lock_password.h"
+#include "ui/base_settings_window.h"
 #include "ui/item_editors.h"
 #include "ui/lock_window.h"
 #include "ui/message_service.h"
@@ -264,6 +265,11 @@ bool WorkWindow::EnterConfigWindow() {
 
 void WorkWindow::OpenConfigWindow(const QString& caption, std::int64_t item_id) {
     if (!EnterConfigWindow()) return;
+    if (caption == "基本设置") {
+        OpenBaseSettings();
+        state_.DialogOpen = false;
+        return;
+    }
     const std::optional<store::ItemKind> kind = caption == "方案设定" ? store::ItemKind::plan
                                                 : caption == "采集配置" ? store::ItemKind::cj
                                                 : caption == "中间配置" ? store::ItemKind::key
@@ -302,6 +308,15 @@ void WorkWindow::OpenConfigWindow(const QString& caption, std::int64_t item_id) 
     }
     ReloadWorkGrid(state_.CurrentPlanId);
     state_.DialogOpen = false;
+}
+
+void WorkWindow::OpenBaseSettings() {
+    // The start entry runs this program on this folder.
+    const std::vector<std::string> command{QCoreApplication::applicationFilePath().toStdString(), "--folder",
+                                           folder_.string()};
+    BaseSettingsWindow window(*db_, settings_, ini_, command, this);
+    window.exec();
+    automation_->SetLimits(engine::ReadRestartLimits(ini_));
 }
 
 void WorkWindow::OpenLockSettings() {
