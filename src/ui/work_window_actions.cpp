@@ -24,6 +24,7 @@
 #include "store/item_groups.h"
 #include "store/loaders.h"
 #include "store/lock_password.h"
+#include "ui/article_list_window.h"
 #include "ui/base_settings_window.h"
 #include "ui/item_editors.h"
 #include "ui/lock_window.h"
@@ -267,6 +268,15 @@ void WorkWindow::OpenConfigWindow(const QString& caption, std::int64_t item_id) 
     if (!EnterConfigWindow()) return;
     if (caption == "基本设置") {
         OpenBaseSettings();
+        state_.DialogOpen = false;
+        return;
+    }
+    if (caption == "未发布文章" || caption == "已发布文章") {
+        ArticleListWindow window(*db_, caption == "已发布文章" ? ArticleListKind::published : ArticleListKind::unpublished,
+                                 this);
+        window.exec();
+        // The list may have changed the current plan's articles.
+        ReloadWorkGrid(state_.CurrentPlanId);
         state_.DialogOpen = false;
         return;
     }

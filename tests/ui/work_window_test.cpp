@@ -112,6 +112,18 @@ protected:
     static QStringList Lines(WorkWindow& window, const char* pane) {
         return Find<QTextEdit>(window, pane)->toPlainText().split('\n');
     }
+    // Triggers the action and closes the modal window it opens; that window's object name.
+    static std::string Opened(QAction* action) {
+        QString opened;
+        QTimer::singleShot(0, [&opened] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                opened = modal->objectName();
+                modal->close();
+            }
+        });
+        action->trigger();
+        return opened.toStdString();
+    }
     bool Said(const std::string& text) const {
         return std::find(messages.begin(), messages.end(), text) != messages.end();
     }
@@ -272,8 +284,8 @@ TEST_F(WorkWindowTest, LockedWindowsAskForThePassword) {
     // The old stored form opens once and is replaced by a hash.
     messages.clear();
     typed = {"abc123"};
-    Action(*window, "未发布文章")->trigger();
-    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(Opened(Action(*window, "未发布文章")), "TFrm_list");
+    ASSERT_EQ(messages, std::vector<std::string>{"请输入锁定密码："});
     EXPECT_FALSE(window->ConfigurationLocked());
     const std::string stored = Value("select lockpwd from base");
     EXPECT_EQ(stored.rfind("pbkdf2$", 0), 0u) << stored;
@@ -281,14 +293,14 @@ TEST_F(WorkWindowTest, LockedWindowsAskForThePassword) {
 
     // Unlocked: no prompt until "锁定" locks again.
     messages.clear();
-    Action(*window, "已发布文章")->trigger();
-    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(Opened(Action(*window, "已发布文章")), "TFrm_clist");
+    EXPECT_TRUE(messages.empty());
     Action(*window, "锁定")->trigger();
     EXPECT_TRUE(Said("软件配置窗口已经锁定"));
     EXPECT_TRUE(window->ConfigurationLocked());
     messages.clear();
     typed = {"abc123"};
-    Action(*window, "未发布文章")->trigger();
+    EXPECT_EQ(Opened(Action(*window, "未发布文章")), "TFrm_list");
     EXPECT_EQ(messages.front(), "请输入锁定密码：");
     EXPECT_FALSE(window->ConfigurationLocked());
 }
