@@ -26,6 +26,7 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class QPushButton;
+class QSplitter;
 class QSystemTrayIcon;
 class QTabWidget;
 class QTableWidget;
@@ -93,6 +94,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildLayout();
@@ -124,6 +126,9 @@ private:
     void OnTreeMenu(const QPoint& at);
     void SetAllTicks(bool ticked);
     void OnGridClicked(int row, int column);
+    // The grid's popup: the character set of the article grids.
+    void BuildGridMenu();
+    void OnCharsetChosen(int charset);
     void OnGridDoubleClicked(int row, int column);
     void OnResultToWeb();
     void OnLockMenu();
@@ -152,6 +157,8 @@ private:
     std::unique_ptr<engine::Automation> automation_;
     bool locked_ = false;
     bool closed_ = false;
+    // The splitters are placed once, when the window is first shown.
+    bool splitters_placed_ = false;
     std::int64_t last_selected_plan_ = 0;
     // Lines written so far: a tick that wrote some ran a step, and the grid is read again.
     std::uint64_t lines_written_ = 0;
@@ -167,6 +174,8 @@ private:
     QPushButton* Btn_dol_ = nullptr;
     QPushButton* btn_dof_ = nullptr;
     QTableWidget* D_list_ = nullptr;
+    QSplitter* main_split_ = nullptr;
+    QSplitter* info_split_ = nullptr;
     QTabWidget* Pageinfo_ = nullptr;
     QWidget* Webinfo_ = nullptr;
     QTextEdit* Info_ = nullptr;

@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QTimer>
+#include <QFontDatabase>
+#include <QSplitter>
 #include <QDesktopServices>
 #include <QUrl>
 #include <QLineEdit>
@@ -31,6 +33,8 @@
 #include "ui/item_editor_frame.h"
 #include "ui/message_service.h"
 #include "ui/plan_tree.h"
+#include "ui/article_list_window.h"
+#include "ui/grid_charset.h"
 #include "support/http_server.h"
 
 namespace gw::ui {
@@ -436,6 +440,43 @@ TEST_F(WorkWindowTest, StartWithoutTickedPlanSwitchesTheLoopOffAgain) {
     Action(*window, "自动运行")->trigger();
     EXPECT_FALSE(state.AutoMode);
     EXPECT_TRUE(Find<QPushButton>(*window, "Btn_auto")->isEnabled());
+}
+
+TEST_F(WorkWindowTest, PanesHaveRoomAndTheSplittersKeepTheirPlace) {
+    int grid = 0;
+    {
+        auto window = Open();
+        auto* split = Find<QSplitter>(*window, "Paninfo");
+        window->Begin(false);
+        // A new window gives the panes twice the grid's height.
+        const QList<int> sizes = split->sizes();
+        EXPECT_GT(sizes.value(1), 2 * sizes.value(0) - 10) << sizes.value(0) << " " << sizes.value(1);
+        EXPECT_GT(sizes.value(1), 350);
+        split->setSizes({320, 250});
+        grid = split->sizes().value(0);
+        Find<QSplitter>(*window, "MainSplit")->setSizes({260, 700});
+        window->close();
+    }
+    auto window = Open();
+    window->Begin(false);
+    EXPECT_EQ(Find<QSplitter>(*window, "Paninfo")->sizes().value(0), grid);
+    EXPECT_EQ(Find<QSplitter>(*window, "MainSplit")->sizes().value(0), 260);
+}
+
+TEST_F(WorkWindowTest, TheGridPopupSetsTheCharacterSet) {
+    auto window = Open();
+    auto* grid = Find<QTableWidget>(*window, "D_list");
+    Action(*window, "简体中文(GB2312)")->trigger();
+    EXPECT_EQ(CurrentGridCharset(), 134);
+    const QStringList chinese = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
+    if (!chinese.isEmpty()) {
+        EXPECT_EQ(grid->font().families().value(0), chinese.front());
+    }
+    // An article list opened now draws in the same set.
+    ArticleListWindow list(window->Database(), ArticleListKind::unpublished);
+    EXPECT_EQ(list.findChild<QTableWidget*>("D_articles")->font().families(), grid->font().families());
+    Action(*window, "Windows 默认")->trigger();
+    EXPECT_EQ(CurrentGridCharset(), 1);
 }
 
 // An automatic step runs inside the timer's tick, which Qt does not enter again: the ticks must go
