@@ -9,15 +9,15 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <functional>
-
 
 #ifdef GW_WITH_WEBENGINE
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QWebEngineCookieStore>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 #endif
 
@@ -49,38 +49,6 @@ BrowserSession& Session() {
     return *session;
 }
 
-// A pop-up's page: its first navigation is cancelled and shown in the main browser instead.
-class PopupCatcher : public QWebEnginePage {
-public:
-    PopupCatcher(QWebEngineProfile* profile, QObject* parent, std::function<void(const QUrl&)> open)
-        : QWebEnginePage(profile, parent), open_(std::move(open)) {}
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
-        if (open_) {
-            const std::function<void(const QUrl&)> open = std::move(open_);
-            open_ = nullptr;
-            open(url);
-        }
-        deleteLater();
-        return false;
-    }
-
-private:
-    std::function<void(const QUrl&)> open_;
-};
-
-class BrowserPage : public QWebEnginePage {
-public:
-    BrowserPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
-
-protected:
-    QWebEnginePage* createWindow(WebWindowType) override {
-        return new PopupCatcher(profile(), this, [this](const QUrl& url) {
-            QMetaObject::invokeMethod(this, [this, url] { setUrl(url); }, Qt::QueuedConnection);
-        });
-    }
-};
 #endif
 
 }  // namespace
@@ -151,15 +119,18 @@ BrowserWindow::BrowserWindow(const QString& kind, const QString& start_address, 
 #ifdef GW_WITH_WEBENGINE
     auto* view = new QWebEngineView;
     view->setObjectName("WebBrowser");
-    view->setPage(new BrowserPage(Session().profile, view));
+    auto* page = new QWebEnginePage(Session().profile, view);
+    view->setPage(page);
+    // A pop-up (a log-in page's own window, say) is shown in this browser instead.
+    page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+    connect(page, &QWebEnginePage::newWindowRequested, view,
+            [view](QWebEngineNewWindowRequest& request) { view->setUrl(request.requestedUrl()); });
     connect(view, &QWebEngineView::loadStarted, this, [this] {
         cookies_->clear();
         take_->setEnabled(false);
     });
     connect(view, &QWebEngineView::loadFinished, this, [this] { take_->setEnabled(true); });
-    connect(view, &QWebEngineView::urlChanged, this, [this](const QUrl& url) {
-        if (!address_->hasFocus()) address_->setText(url.toString());
-    });
+    connect(view, &QWebEngineView::urlChanged, this, [this](const QUrl& url) { address_->setText(url.toString()); });
     view_ = view;
 #else
     auto* missing = new QLabel("本版本不含内嵌浏览器。");

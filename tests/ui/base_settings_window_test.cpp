@@ -14,6 +14,7 @@
 #include "platform/autostart.h"
 #include "store/ini_file.h"
 #include "store/settings.h"
+#include "ui/browser_window.h"
 
 namespace gw::ui {
 namespace {
@@ -171,6 +172,16 @@ TEST_F(BaseSettingsTest, StartWithTheDesktopIsAnAutostartEntry) {
     window->Confirm();
     EXPECT_EQ(messages, std::vector<std::string>{kAutostartRefused});
     EXPECT_EQ(Column("isloginrun"), "1");
+}
+
+TEST_F(BaseSettingsTest, TheBrowsersUserAgentIsCopiedAndStored) {
+    const QString agent = BrowserUserAgent();
+    if (agent.isEmpty()) GTEST_SKIP() << "built without the embedded browser";
+    auto window = Open();
+    Control<QPushButton>(*window, "Btn_useragent")->click();
+    EXPECT_EQ(Control<QPlainTextEdit>(*window, "userAgent")->toPlainText(), agent);
+    // Stored at once, before 确定.
+    EXPECT_EQ(Column("userAgent"), agent.toStdString());
 }
 
 TEST(DesktopExecLineTest, QuotesAndEscapes) {
