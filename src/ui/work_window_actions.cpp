@@ -31,6 +31,7 @@
 #include "ui/message_service.h"
 #include "ui/plan_tree.h"
 #include "ui/result_page.h"
+#include "ui/timed_close.h"
 #include "ui/welcome_page.h"
 #include "ui/work_grid.h"
 #include "ui/work_window.h"
@@ -43,6 +44,7 @@ constexpr const char* kBusyUpdateRefusal = "正在执行采集，请停止采集
 constexpr const char* kLockPrompt = "请输入锁定密码：";
 constexpr const char* kWrongPassword = "您输入的密码错误";
 constexpr const char* kLockedMessage = "软件配置窗口已经锁定";
+constexpr int kLockedMessageMs = 3000;
 constexpr int kWelcomeTab = 0;
 constexpr int kLogTab = 1;
 
@@ -338,6 +340,7 @@ void WorkWindow::OpenLockSettings() {
 void WorkWindow::OnLockMenu() {
     if (store::IsLockSet(settings_)) {
         locked_ = true;
+        CloseMessageAfter(kLockedMessageMs, true);
         ShowInformation(this, kLockedMessage);
         return;
     }
