@@ -176,7 +176,10 @@ void BrowserWindow::TakeCookies() {
 std::optional<QString> OpenBrowserWindow(QWidget* parent, const QString& kind, const QString& start_address) {
     BrowserWindow window(kind, start_address, parent);
     if (window.exec() != QDialog::Accepted) return std::nullopt;
-    return window.CookieText();
+    // "确定" without cookies must not erase the ones the rule holds.
+    const QString text = window.CookieText().trimmed();
+    if (text.isEmpty()) return std::nullopt;
+    return text;
 }
 
 }  // namespace gw::ui

@@ -20,8 +20,8 @@ inline constexpr const char* kBrowserKindPublish = "post";
 
 // Opens the browser window on the address and waits for it. kind: "cj" for a collection rule,
 // "post" for a publish rule. Returns the cookie text ("name=value; name2=value2") the user took
-// with "确定", or nothing when the window was cancelled or closed. The caller stores it in the
-// rule's lgcookies or postcookies.
+// with "确定", or nothing when the window was cancelled or closed, or no cookies were taken: the
+// rule's stored cookies are then kept. The caller stores it in the rule's lgcookies or postcookies.
 std::optional<QString> OpenBrowserWindow(QWidget* parent, const QString& kind, const QString& start_address);
 
 // The User-Agent the embedded browser sends, from the profile the browser window uses; empty when

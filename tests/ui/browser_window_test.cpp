@@ -100,6 +100,14 @@ TEST_F(BrowserWindowTest, APopUpOpensInTheMainBrowser) {
     EXPECT_EQ(window.result(), QDialog::Rejected);
 }
 
+TEST_F(BrowserWindowTest, ConfirmingWithoutCookiesKeepsTheRulesOwn) {
+    QTimer::singleShot(200, [] {
+        if (auto* window = qobject_cast<BrowserWindow*>(QApplication::activeModalWidget()))
+            window->findChild<QPushButton*>("Btn_ok")->click();
+    });
+    EXPECT_FALSE(OpenBrowserWindow(nullptr, kBrowserKindPublish, QString::fromStdString(server.Url("/second"))));
+}
+
 #endif
 
 }  // namespace
