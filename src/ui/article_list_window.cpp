@@ -164,11 +164,13 @@ void ArticleListWindow::BuildPublishedFilterRow() {
     from_ = new QDateEdit(QDate::currentDate());
     from_->setObjectName("DT_from");
     from_->setCalendarPopup(true);
+    from_->setDisplayFormat("yyyy-MM-dd");
     row->addWidget(from_);
     row->addWidget(new QLabel("到"));
     to_ = new QDateEdit(QDate::currentDate());
     to_->setObjectName("DT_to");
     to_->setCalendarPopup(true);
+    to_->setDisplayFormat("yyyy-MM-dd");
     row->addWidget(to_);
     QPushButton* browse = Button("Btn_browse", "浏览");
     row->addWidget(browse);
@@ -223,6 +225,10 @@ void ArticleListWindow::BuildButtons() {
     connect(remove, &QPushButton::clicked, this, &ArticleListWindow::DeleteSelected);
     connect(clear, &QPushButton::clicked, this, &ArticleListWindow::ClearList);
     connect(exported, &QPushButton::clicked, this, &ArticleListWindow::OnExport);
+    row->addStretch(1);
+    static_cast<QVBoxLayout*>(layout())->addLayout(row);
+    // The page buttons on a row of their own, so that the window keeps its designed width.
+    row = new QHBoxLayout;
     row->addStretch(1);
     const struct {
         const char* name;
