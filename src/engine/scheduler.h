@@ -41,6 +41,8 @@ public:
     PlanTree& Tree() { return tree_; }
     const ButtonStates& Buttons() const { return buttons_; }
     const RestartLimits& Limits() const { return limits_; }
+    // The basic settings window changed the thresholds.
+    void SetLimits(const RestartLimits& limits) { limits_ = limits; }
 
     // Every second (the timer Timer_timeout).
     void SchedulerTick();

@@ -233,6 +233,7 @@ create table list (
 create index list_work on list (planid, actionflag, id);
 create index list_link on list (link);
 create index list_title on list (title);
+create index list_posted on list (postflag, id);
 )sql";
 
 void RemoveDatabaseFiles(const std::filesystem::path& file) {

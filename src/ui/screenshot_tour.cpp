@@ -18,6 +18,7 @@
 #include "ui/item_editor_frame.h"
 #include "ui/item_editors.h"
 #include "ui/rule_text_window.h"
+#include "ui/screenshot_windows.h"
 #include "store/rule_text.h"
 #include "ui/item_tree.h"
 #include "ui/work_window.h"
@@ -161,6 +162,8 @@ void StartScreenshotTour(WorkWindow& work, const QString& dir) {
     });
     stages->push_back([window, dir] { SaveEditors(*window, dir); });
     stages->push_back([window, dir] { SaveTransferWindows(*window, dir); });
+    stages->push_back([window, dir] { SaveSettingsAndListWindows(*window, dir); });
+    stages->push_back([window, dir] { SaveBrowserWindow(*window, dir); });
     stages->push_back([window] { window->close(); });
     auto next = std::make_shared<std::function<void(std::size_t)>>();
     // The pending timer holds the chain; the chain itself only looks at it.

@@ -1,5 +1,6 @@
 #include "ui/work_window.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -39,6 +40,8 @@
 #include "platform/program_folder.h"
 #include "store/ini_file.h"
 #include "store/loaders.h"
+#include "ui/article_list_window.h"
+#include "ui/grid_charset.h"
 #include "ui/log_pane.h"
 #include "ui/message_service.h"
 #include "ui/plan_tree.h"
@@ -47,7 +50,6 @@
 namespace gw::ui {
 namespace {
 
-constexpr int kTickMs = 1000;
 constexpr int kLeftPanelWidth = 220;
 constexpr int kDesignedWidth = 1000;
 constexpr int kDesignedHeight = 700;
@@ -134,16 +136,17 @@ WorkWindow::~WorkWindow() {
 }
 
 void WorkWindow::BuildLayout() {
-    auto* main_split = new QSplitter(Qt::Horizontal);
-    main_split->addWidget(BuildControlPanel());
-    main_split->addWidget(BuildInfoPanel());
-    main_split->setStretchFactor(1, 1);
-    main_split->setSizes({kLeftPanelWidth, kDesignedWidth - kLeftPanelWidth});
-    setCentralWidget(main_split);
+    main_split_ = new QSplitter(Qt::Horizontal);
+    main_split_->setObjectName("MainSplit");
+    main_split_->addWidget(BuildControlPanel());
+    main_split_->addWidget(BuildInfoPanel());
+    main_split_->setStretchFactor(1, 1);
+    main_split_->setSizes({kLeftPanelWidth, kDesignedWidth - kLeftPanelWidth});
+    setCentralWidget(main_split_);
     BuildStatusBar();
     Timer_timeout_ = new QTimer(this);
     Timer_timeout_->setObjectName("Timer_timeout");
-    Timer_timeout_->setInterval(kTickMs);
+    Timer_timeout_->setInterval(options_.tick_ms);
     connect(Timer_timeout_, &QTimer::timeout, this, &WorkWindow::OnTick);
 
     ConnectControls();
@@ -205,6 +208,7 @@ QWidget* WorkWindow::BuildControlPanel() {
 QWidget* WorkWindow::BuildInfoPanel() {
     auto* Paninfo = new QSplitter(Qt::Vertical);
     Paninfo->setObjectName("Paninfo");
+    info_split_ = Paninfo;
     D_list_ = NewWorkGrid();
     D_list_->setMinimumHeight(kGridMinHeight);
     Paninfo->addWidget(D_list_);
@@ -287,6 +291,30 @@ void WorkWindow::ConnectControls() {
     connect(CT_work_, &QTreeWidget::customContextMenuRequested, this, &WorkWindow::OnTreeMenu);
     connect(D_list_, &QTableWidget::cellClicked, this, &WorkWindow::OnGridClicked);
     connect(D_list_, &QTableWidget::cellDoubleClicked, this, &WorkWindow::OnGridDoubleClicked);
+    BuildGridMenu();
+}
+
+void WorkWindow::BuildGridMenu() {
+    auto* menu = new QMenu(this);
+    menu->setObjectName("D_list_menu");
+    auto* choices = new QActionGroup(menu);
+    for (const GridCharset& charset : GridCharsets()) {
+        QAction* action = menu->addAction(charset.caption);
+        action->setCheckable(true);
+        action->setChecked(charset.code == CurrentGridCharset());
+        choices->addAction(action);
+        const int code = charset.code;
+        connect(action, &QAction::triggered, this, [this, code] { OnCharsetChosen(code); });
+    }
+    D_list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(D_list_, &QWidget::customContextMenuRequested, this,
+            [this, menu](const QPoint& at) { menu->popup(D_list_->viewport()->mapToGlobal(at)); });
+}
+
+void WorkWindow::OnCharsetChosen(int charset) {
+    ApplyGridCharset(D_list_, charset);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* list = qobject_cast<ArticleListWindow*>(window)) list->ApplyCharset(charset);
 }
 
 void WorkWindow::BuildTray() {
@@ -328,12 +356,33 @@ void WorkWindow::RestorePlacement() {
     }
 }
 
+void WorkWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (splitters_placed_) return;
+    splitters_placed_ = true;
+    // The grid takes a third of the room unless the user moved the splitters; the panes the rest.
+    // Only a shown window has the real sizes to divide.
+    if (layout()) layout()->activate();
+    const QList<int> shares = info_split_->sizes();
+    const int room = std::max(2 * kGridMinHeight, shares.value(0) + shares.value(1));
+    const int grid = std::clamp(store::IniReadInteger(ini_, "show", "gridheight", room / 3), kGridMinHeight,
+                                room - kGridMinHeight);
+    info_split_->setSizes({grid, room - grid});
+    const QList<int> widths = main_split_->sizes();
+    const int total = widths.value(0) + widths.value(1);
+    const int left_width = std::clamp(store::IniReadInteger(ini_, "show", "leftwidth", kLeftPanelWidth), 50,
+                                      std::max(50, total - 100));
+    main_split_->setSizes({left_width, std::max(100, total - left_width)});
+}
+
 void WorkWindow::SavePlacement() {
     const QRect place = isMaximized() || isMinimized() ? normalGeometry() : QRect(pos(), size());
     store::IniWriteInteger(ini_, "show", "Top", place.y());
     store::IniWriteInteger(ini_, "show", "Left", place.x());
     store::IniWriteInteger(ini_, "show", "Width", place.width());
     store::IniWriteInteger(ini_, "show", "height", place.height());
+    store::IniWriteInteger(ini_, "show", "gridheight", info_split_->sizes().value(0));
+    store::IniWriteInteger(ini_, "show", "leftwidth", main_split_->sizes().value(0));
 }
 
 void WorkWindow::Begin(bool start_timer) {
@@ -397,7 +446,15 @@ void WorkWindow::WriteLog(engine::Pane pane, const std::string& text, engine::Co
         AppendPaneText(target, QString::fromStdString(engine::HideAddressPasswords(text)), ColourOf(colour));
 }
 
-void WorkWindow::Pump() { QCoreApplication::processEvents(); }
+void WorkWindow::Pump() {
+    QCoreApplication::processEvents();
+    // An automatic step runs inside the timer's slot, and Qt does not enter that slot again while
+    // it runs: the tick is run from here instead, once per interval and one level deep, as
+    // gleanwrightd does, so that the watchdog, the waits and the time windows keep counting.
+    if (tick_depth_ == 1 &&
+        std::chrono::steady_clock::now() - last_tick_ >= std::chrono::milliseconds(options_.tick_ms))
+        RunTick();
+}
 
 void WorkWindow::ShowMessage(const std::string& text) { ShowInformation(this, QString::fromStdString(text)); }
 
@@ -452,8 +509,17 @@ void WorkWindow::PlanTreeChanged() {
 }
 
 void WorkWindow::OnTick() {
+    // A manual step pumps outside any tick, so the timer's ticks arrive as usual; inside a tick
+    // only Pump runs the nested one.
+    if (tick_depth_ == 0) RunTick();
+}
+
+void WorkWindow::RunTick() {
+    ++tick_depth_;
+    last_tick_ = std::chrono::steady_clock::now();
     const std::uint64_t before = lines_written_;
     automation_->SchedulerTick();
+    --tick_depth_;
     if (lines_written_ != before) RefreshAfterStep();
 }
 

@@ -4,6 +4,7 @@
 // database connection, the settings, the two worker threads and the automation loop.
 #include <QMainWindow>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -25,6 +26,7 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class QPushButton;
+class QSplitter;
 class QSystemTrayIcon;
 class QTabWidget;
 class QTableWidget;
@@ -53,6 +55,8 @@ struct WorkOptions {
     engine::SchedulerHooks hooks;
     // What the start window was told to show in the panes.
     std::vector<StartWindow::Line> start_lines;
+    // The scheduler's tick; tests make it shorter so that a watchdog fires in a fraction of a second.
+    int tick_ms = 1000;
 };
 
 class WorkWindow : public QMainWindow, public engine::EngineHost {
@@ -90,6 +94,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildLayout();
@@ -107,6 +112,8 @@ private:
     void ShowLogTabIfWelcome();
     void ReloadWorkGrid(const std::string& plan_id);
     void OnTick();
+    // One SchedulerTick, counted in tick_depth_.
+    void RunTick();
     // After a step: the articles may have changed.
     void RefreshAfterStep();
 
@@ -119,6 +126,9 @@ private:
     void OnTreeMenu(const QPoint& at);
     void SetAllTicks(bool ticked);
     void OnGridClicked(int row, int column);
+    // The grid's popup: the character set of the article grids.
+    void BuildGridMenu();
+    void OnCharsetChosen(int charset);
     void OnGridDoubleClicked(int row, int column);
     void OnResultToWeb();
     void OnLockMenu();
@@ -131,6 +141,7 @@ private:
     // item_id: the plan (or rule) to open the editor on; 0 keeps the one remembered.
     void OpenConfigWindow(const QString& caption, std::int64_t item_id = 0);
     void OpenLockSettings();
+    void OpenBaseSettings();
     void OpenHelpPage(const char* key);
 
     std::filesystem::path folder_;
@@ -146,9 +157,14 @@ private:
     std::unique_ptr<engine::Automation> automation_;
     bool locked_ = false;
     bool closed_ = false;
+    // The splitters are placed once, when the window is first shown.
+    bool splitters_placed_ = false;
     std::int64_t last_selected_plan_ = 0;
     // Lines written so far: a tick that wrote some ran a step, and the grid is read again.
     std::uint64_t lines_written_ = 0;
+    // Ticks running: the timer's own (1) and the one Pump runs inside a step (2).
+    int tick_depth_ = 0;
+    std::chrono::steady_clock::time_point last_tick_ = std::chrono::steady_clock::now();
 
     QTreeWidget* CT_work_ = nullptr;
     QLabel* Ltimeout_ = nullptr;
@@ -158,6 +174,8 @@ private:
     QPushButton* Btn_dol_ = nullptr;
     QPushButton* btn_dof_ = nullptr;
     QTableWidget* D_list_ = nullptr;
+    QSplitter* main_split_ = nullptr;
+    QSplitter* info_split_ = nullptr;
     QTabWidget* Pageinfo_ = nullptr;
     QWidget* Webinfo_ = nullptr;
     QTextEdit* Info_ = nullptr;

@@ -24,11 +24,14 @@
 #include "store/item_groups.h"
 #include "store/loaders.h"
 #include "store/lock_password.h"
+#include "ui/article_list_window.h"
+#include "ui/base_settings_window.h"
 #include "ui/item_editors.h"
 #include "ui/lock_window.h"
 #include "ui/message_service.h"
 #include "ui/plan_tree.h"
 #include "ui/result_page.h"
+#include "ui/timed_close.h"
 #include "ui/welcome_page.h"
 #include "ui/work_grid.h"
 #include "ui/work_window.h"
@@ -41,6 +44,7 @@ constexpr const char* kBusyUpdateRefusal = "正在执行采集，请停止采集
 constexpr const char* kLockPrompt = "请输入锁定密码：";
 constexpr const char* kWrongPassword = "您输入的密码错误";
 constexpr const char* kLockedMessage = "软件配置窗口已经锁定";
+constexpr int kLockedMessageMs = 3000;
 constexpr int kWelcomeTab = 0;
 constexpr int kLogTab = 1;
 
@@ -264,6 +268,20 @@ bool WorkWindow::EnterConfigWindow() {
 
 void WorkWindow::OpenConfigWindow(const QString& caption, std::int64_t item_id) {
     if (!EnterConfigWindow()) return;
+    if (caption == "基本设置") {
+        OpenBaseSettings();
+        state_.DialogOpen = false;
+        return;
+    }
+    if (caption == "未发布文章" || caption == "已发布文章") {
+        ArticleListWindow window(*db_, caption == "已发布文章" ? ArticleListKind::published : ArticleListKind::unpublished,
+                                 this);
+        window.exec();
+        // The list may have changed the current plan's articles.
+        ReloadWorkGrid(state_.CurrentPlanId);
+        state_.DialogOpen = false;
+        return;
+    }
     const std::optional<store::ItemKind> kind = caption == "方案设定" ? store::ItemKind::plan
                                                 : caption == "采集配置" ? store::ItemKind::cj
                                                 : caption == "中间配置" ? store::ItemKind::key
@@ -304,6 +322,15 @@ void WorkWindow::OpenConfigWindow(const QString& caption, std::int64_t item_id) 
     state_.DialogOpen = false;
 }
 
+void WorkWindow::OpenBaseSettings() {
+    // The start entry runs this program on this folder.
+    const std::vector<std::string> command{QCoreApplication::applicationFilePath().toStdString(), "--folder",
+                                           folder_.string()};
+    BaseSettingsWindow window(*db_, settings_, ini_, command, this);
+    window.exec();
+    automation_->SetLimits(engine::ReadRestartLimits(ini_));
+}
+
 void WorkWindow::OpenLockSettings() {
     LockWindow window(*db_, settings_, this);
     window.exec();
@@ -313,6 +340,7 @@ void WorkWindow::OpenLockSettings() {
 void WorkWindow::OnLockMenu() {
     if (store::IsLockSet(settings_)) {
         locked_ = true;
+        CloseMessageAfter(kLockedMessageMs, true);
         ShowInformation(this, kLockedMessage);
         return;
     }

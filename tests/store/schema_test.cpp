@@ -214,13 +214,13 @@ TEST_F(NewDatabase, IdsNeverRepeatAfterADelete) {
     EXPECT_GT(db->LastInsertId(), first);
 }
 
-TEST_F(NewDatabase, IndexesServeTheWorkQueueAndDuplicateChecks) {
+TEST_F(NewDatabase, IndexesServeTheWorkQueueDuplicateChecksAndArticleLists) {
     std::vector<std::string> indexed;
     SQLite::Statement indexes = db->Query(
         "select group_concat(ii.name, ',') from pragma_index_list('list') il, pragma_index_info(il.name) ii "
         "where il.origin = 'c' group by il.name order by 1");
     while (indexes.executeStep()) indexed.push_back(indexes.getColumn(0).getString());
-    EXPECT_EQ(indexed, (std::vector<std::string>{"link", "planid,actionflag,id", "title"}));
+    EXPECT_EQ(indexed, (std::vector<std::string>{"link", "planid,actionflag,id", "postflag,id", "title"}));
 }
 
 TEST(CreateDatabase, NeverReplacesAnExistingFile) {

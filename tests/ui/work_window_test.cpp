@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QTimer>
+#include <QFontDatabase>
+#include <QSplitter>
 #include <QDesktopServices>
 #include <QUrl>
 #include <QLineEdit>
@@ -18,6 +20,8 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 
+#include <atomic>
+#include <chrono>
 #include <deque>
 #include <memory>
 
@@ -29,6 +33,9 @@
 #include "ui/item_editor_frame.h"
 #include "ui/message_service.h"
 #include "ui/plan_tree.h"
+#include "ui/article_list_window.h"
+#include "ui/grid_charset.h"
+#include "support/http_server.h"
 
 namespace gw::ui {
 namespace {
@@ -108,6 +115,18 @@ protected:
     }
     static QStringList Lines(WorkWindow& window, const char* pane) {
         return Find<QTextEdit>(window, pane)->toPlainText().split('\n');
+    }
+    // Triggers the action and closes the modal window it opens; that window's object name.
+    static std::string Opened(QAction* action) {
+        QString opened;
+        QTimer::singleShot(0, [&opened] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                opened = modal->objectName();
+                modal->close();
+            }
+        });
+        action->trigger();
+        return opened.toStdString();
     }
     bool Said(const std::string& text) const {
         return std::find(messages.begin(), messages.end(), text) != messages.end();
@@ -269,8 +288,8 @@ TEST_F(WorkWindowTest, LockedWindowsAskForThePassword) {
     // The old stored form opens once and is replaced by a hash.
     messages.clear();
     typed = {"abc123"};
-    Action(*window, "未发布文章")->trigger();
-    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(Opened(Action(*window, "未发布文章")), "TFrm_list");
+    ASSERT_EQ(messages, std::vector<std::string>{"请输入锁定密码："});
     EXPECT_FALSE(window->ConfigurationLocked());
     const std::string stored = Value("select lockpwd from base");
     EXPECT_EQ(stored.rfind("pbkdf2$", 0), 0u) << stored;
@@ -278,14 +297,14 @@ TEST_F(WorkWindowTest, LockedWindowsAskForThePassword) {
 
     // Unlocked: no prompt until "锁定" locks again.
     messages.clear();
-    Action(*window, "已发布文章")->trigger();
-    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(Opened(Action(*window, "已发布文章")), "TFrm_clist");
+    EXPECT_TRUE(messages.empty());
     Action(*window, "锁定")->trigger();
     EXPECT_TRUE(Said("软件配置窗口已经锁定"));
     EXPECT_TRUE(window->ConfigurationLocked());
     messages.clear();
     typed = {"abc123"};
-    Action(*window, "未发布文章")->trigger();
+    EXPECT_EQ(Opened(Action(*window, "未发布文章")), "TFrm_list");
     EXPECT_EQ(messages.front(), "请输入锁定密码：");
     EXPECT_FALSE(window->ConfigurationLocked());
 }
@@ -421,6 +440,80 @@ TEST_F(WorkWindowTest, StartWithoutTickedPlanSwitchesTheLoopOffAgain) {
     Action(*window, "自动运行")->trigger();
     EXPECT_FALSE(state.AutoMode);
     EXPECT_TRUE(Find<QPushButton>(*window, "Btn_auto")->isEnabled());
+}
+
+TEST_F(WorkWindowTest, PanesHaveRoomAndTheSplittersKeepTheirPlace) {
+    int grid = 0;
+    {
+        auto window = Open();
+        auto* split = Find<QSplitter>(*window, "Paninfo");
+        window->Begin(false);
+        // A new window gives the panes twice the grid's height.
+        const QList<int> sizes = split->sizes();
+        EXPECT_GT(sizes.value(1), 2 * sizes.value(0) - 10) << sizes.value(0) << " " << sizes.value(1);
+        EXPECT_GT(sizes.value(1), 350);
+        split->setSizes({320, 250});
+        grid = split->sizes().value(0);
+        Find<QSplitter>(*window, "MainSplit")->setSizes({260, 700});
+        window->close();
+    }
+    auto window = Open();
+    window->Begin(false);
+    EXPECT_EQ(Find<QSplitter>(*window, "Paninfo")->sizes().value(0), grid);
+    EXPECT_EQ(Find<QSplitter>(*window, "MainSplit")->sizes().value(0), 260);
+}
+
+TEST_F(WorkWindowTest, TheGridPopupSetsTheCharacterSet) {
+    auto window = Open();
+    auto* grid = Find<QTableWidget>(*window, "D_list");
+    Action(*window, "简体中文(GB2312)")->trigger();
+    EXPECT_EQ(CurrentGridCharset(), 134);
+    const QStringList chinese = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
+    if (!chinese.isEmpty()) {
+        EXPECT_EQ(grid->font().families().value(0), chinese.front());
+    }
+    // An article list opened now draws in the same set.
+    ArticleListWindow list(window->Database(), ArticleListKind::unpublished);
+    EXPECT_EQ(list.findChild<QTableWidget*>("D_articles")->font().families(), grid->font().families());
+    Action(*window, "Windows 默认")->trigger();
+    EXPECT_EQ(CurrentGridCharset(), 1);
+}
+
+// An automatic step runs inside the timer's tick, which Qt does not enter again: the ticks must go
+// on from the step's waits, or a page that never comes holds the program for good.
+TEST_F(WorkWindowTest, TheWatchdogCutsAStalledPageDuringAnAutomaticStep) {
+    gwtest::TestHttpServer stalled;
+    std::atomic<int> asked{0};
+    stalled.server().Get("/list.html", [&stalled, &asked](const httplib::Request&, httplib::Response& response) {
+        ++asked;
+        stalled.WaitReleased(std::chrono::seconds(30));
+        response.set_content("late", "text/html");
+    });
+    stalled.Start();
+    Set("rule_c", "Urllist", stalled.Url("/list.html"));
+    // No time-out of the exchange itself: only the watchdog (readtimeout + 5 ticks) can end it.
+    db->Execute("update base set readtimeout=0, delaytime=0, trymax=0");
+    WorkOptions options;
+    options.welcome_browser = false;
+    options.tick_ms = 100;
+    auto window = std::make_unique<WorkWindow>(folder.path(), state, std::move(options));
+    PlanNode(*window, 1)->setCheckState(0, Qt::Checked);
+    Action(*window, "自动运行")->trigger();
+    ASSERT_TRUE(state.AutoMode);
+    state.ListStepDue = true;
+
+    const auto began = std::chrono::steady_clock::now();
+    Find<QTimer>(*window, "Timer_timeout")->start();
+    while ((asked == 0 || state.BusyFlag) && std::chrono::steady_clock::now() - began < std::chrono::seconds(15))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    Find<QTimer>(*window, "Timer_timeout")->stop();
+    const auto took = std::chrono::steady_clock::now() - began;
+    stalled.Release();
+
+    EXPECT_GE(asked, 1);
+    EXPECT_FALSE(state.BusyFlag);
+    EXPECT_LT(took, std::chrono::seconds(10)) << "the step waited for the server instead of the watchdog";
+    EXPECT_TRUE(Lines(*window, "Info").contains("错误：访问列表网址失败！"));
 }
 
 }  // namespace
