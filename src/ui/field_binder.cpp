@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 
 #include <variant>
 
@@ -36,11 +37,25 @@ QString AsText(const store::FieldValue& value) {
 
 }  // namespace
 
+QString ColumnToMemo(const QString& text) {
+    QString shown = text;
+    shown.replace("\r\n", "\n");
+    return shown;
+}
+
+std::string MemoToColumn(const QString& text) {
+    QString stored = text;
+    stored.replace("\r\n", "\n");
+    stored.replace("\n", "\r\n");
+    return stored.toStdString();
+}
+
 FieldBinder::FieldBinder(ItemEditorFrame& frame) : QObject(&frame), frame_(frame) {
     connect(&frame, &ItemEditorFrame::currentItemChanged, this, &FieldBinder::Load);
 }
 
-void FieldBinder::BindNumber(QLineEdit* field, const std::string& column, int low, int high, int fallback) {
+void FieldBinder::BindNumber(QLineEdit* field, const std::string& column, std::int64_t low, std::int64_t high,
+                             std::int64_t fallback) {
     // Digits only: a sign or a blank is refused as it is typed, as is a digit beyond the limit.
     const int digits = static_cast<int>(QString::number(high).size());
     field->setValidator(new QRegularExpressionValidator(QRegularExpression(QString("[0-9]{0,%1}").arg(digits)), field));
@@ -67,6 +82,23 @@ void FieldBinder::BindText(QLineEdit* field, const std::string& column) {
     });
 }
 
+void FieldBinder::BindMemo(QPlainTextEdit* field, const std::string& column) {
+    bindings_.push_back({field, column, Kind::memo, 0});
+    const Binding binding = bindings_.back();
+    // textChanged also fires when the program sets the text; loading_ tells the two apart.
+    connect(field, &QPlainTextEdit::textChanged, this, [this, binding] {
+        if (!loading_) Store(binding);
+    });
+}
+
+void FieldBinder::BindFlag(QCheckBox* box, const std::string& column, std::int64_t on_value) {
+    bindings_.push_back({box, column, Kind::flag, on_value});
+    const Binding binding = bindings_.back();
+    connect(box, &QCheckBox::toggled, this, [this, binding] {
+        if (!loading_) Store(binding);
+    });
+}
+
 void FieldBinder::BindCheck(QCheckBox* box, const std::string& column) {
     bindings_.push_back({box, column, Kind::check, 0});
     const Binding binding = bindings_.back();
@@ -83,6 +115,14 @@ void FieldBinder::BindChoice(QComboBox* box, const std::string& column) {
     });
 }
 
+void FieldBinder::BindTextChoice(QComboBox* box, const std::string& column) {
+    bindings_.push_back({box, column, Kind::text_choice, 0});
+    const Binding binding = bindings_.back();
+    connect(box, &QComboBox::activated, this, [this, binding] {
+        if (!loading_) Store(binding);
+    });
+}
+
 void FieldBinder::Store(const Binding& binding) {
     switch (binding.kind) {
         case Kind::number: {
@@ -93,14 +133,33 @@ void FieldBinder::Store(const Binding& binding) {
         case Kind::text:
             frame_.SetField(binding.column, static_cast<QLineEdit*>(binding.control)->text().toStdString());
             break;
+        case Kind::memo:
+            frame_.SetField(binding.column, MemoToColumn(static_cast<QPlainTextEdit*>(binding.control)->toPlainText()));
+            break;
         case Kind::check:
             frame_.SetField(binding.column,
                             static_cast<std::int64_t>(static_cast<QCheckBox*>(binding.control)->isChecked() ? 1 : 0));
+            break;
+        case Kind::flag:
+            frame_.SetField(binding.column,
+                            static_cast<QCheckBox*>(binding.control)->isChecked() ? binding.fallback : std::int64_t{0});
+            // The other boxes of the column show the new value.
+            loading_ = true;
+            for (const Binding& other : bindings_)
+                if (other.kind == Kind::flag && other.column == binding.column && other.control != binding.control)
+                    Show(other);
+            loading_ = false;
             break;
         case Kind::choice: {
             auto* box = static_cast<QComboBox*>(binding.control);
             if (box->currentIndex() < 0) return;
             frame_.SetField(binding.column, static_cast<std::int64_t>(box->currentData().toLongLong()));
+            break;
+        }
+        case Kind::text_choice: {
+            auto* box = static_cast<QComboBox*>(binding.control);
+            if (box->currentIndex() < 0) return;
+            frame_.SetField(binding.column, box->currentText().toStdString());
             break;
         }
     }
@@ -109,29 +168,49 @@ void FieldBinder::Store(const Binding& binding) {
 
 void FieldBinder::Load() {
     loading_ = true;
+    for (const Binding& binding : bindings_) Show(binding);
+    loading_ = false;
+}
+
+void FieldBinder::LoadControl(QWidget* control) {
+    loading_ = true;
+    for (const Binding& binding : bindings_)
+        if (binding.control == control) Show(binding);
+    loading_ = false;
+}
+
+void FieldBinder::Show(const Binding& binding) {
     const bool current = frame_.CurrentItemId() != 0;
-    for (const Binding& binding : bindings_) {
-        const store::FieldValue value = frame_.Field(binding.column);
-        binding.control->setEnabled(current);
-        switch (binding.kind) {
-            case Kind::number:
-                static_cast<QLineEdit*>(binding.control)
-                    ->setText(current ? QString::number(AsNumber(value, binding.fallback)) : QString());
-                break;
-            case Kind::text:
-                static_cast<QLineEdit*>(binding.control)->setText(AsText(value));
-                break;
-            case Kind::check:
-                static_cast<QCheckBox*>(binding.control)->setChecked(AsNumber(value, 0) != 0);
-                break;
-            case Kind::choice: {
-                auto* box = static_cast<QComboBox*>(binding.control);
-                box->setCurrentIndex(current ? box->findData(QVariant::fromValue<qlonglong>(AsNumber(value, 0))) : -1);
-                break;
-            }
+    const store::FieldValue value = frame_.Field(binding.column);
+    binding.control->setEnabled(current);
+    switch (binding.kind) {
+        case Kind::number:
+            static_cast<QLineEdit*>(binding.control)
+                ->setText(current ? QString::number(AsNumber(value, binding.fallback)) : QString());
+            break;
+        case Kind::text:
+            static_cast<QLineEdit*>(binding.control)->setText(AsText(value));
+            break;
+        case Kind::memo:
+            static_cast<QPlainTextEdit*>(binding.control)->setPlainText(ColumnToMemo(AsText(value)));
+            break;
+        case Kind::check:
+            static_cast<QCheckBox*>(binding.control)->setChecked(AsNumber(value, 0) != 0);
+            break;
+        case Kind::flag:
+            static_cast<QCheckBox*>(binding.control)->setChecked(current && AsNumber(value, 0) == binding.fallback);
+            break;
+        case Kind::choice: {
+            auto* box = static_cast<QComboBox*>(binding.control);
+            box->setCurrentIndex(current ? box->findData(QVariant::fromValue<qlonglong>(AsNumber(value, 0))) : -1);
+            break;
+        }
+        case Kind::text_choice: {
+            auto* box = static_cast<QComboBox*>(binding.control);
+            box->setCurrentIndex(current ? box->findText(AsText(value).trimmed(), Qt::MatchFixedString) : -1);
+            break;
         }
     }
-    loading_ = false;
 }
 
 }  // namespace gw::ui
