@@ -152,6 +152,8 @@ void CollectionRuleEditor::OnRuleShown() {
 void CollectionRuleEditor::OnTabShown(int index) {
     QWidget* shown = Tabs()->widget(index);
     if (shown == pages_) pages_->Shown();
+    // Groups added on the cleaning tab are offered at once, not only after the next rule change.
+    if (shown == items_) items_->RefreshGroups();
     if (shown == paging_) {
         paging_->FillPages();
         paging_->UpdateState();

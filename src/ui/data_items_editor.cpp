@@ -212,6 +212,17 @@ void DataItemsEditor::Reset() {
     loading_ = false;
 }
 
+void DataItemsEditor::RefreshGroups() {
+    const bool was_loading = loading_;
+    loading_ = true;
+    const QString chosen = group_->currentIndex() < 0 ? QString() : group_->currentText();
+    group_->clear();
+    group_->addItem(" ");
+    group_->addItems(ColumnNames(Column("zhengliname")));
+    group_->setCurrentIndex(chosen.isNull() ? -1 : group_->findText(chosen, Qt::MatchExactly));
+    loading_ = was_loading;
+}
+
 void DataItemsEditor::LoadDataItem() {
     QListWidgetItem* entry = list_->currentItem();
     if (!entry) return;

@@ -26,6 +26,8 @@ public:
     // Fills the list again from the row and clears the editor; unsaved edits are dropped.
     void Reset();
     void LoadDataItem();
+    // The group box offers the rule's cleaning groups as they stand now, the choice kept.
+    void RefreshGroups();
     // Stores the selected entry; false when it was refused (the user has been told why).
     bool SaveDataItem();
     void AddDataItem();
