@@ -127,6 +127,7 @@ CleaningGroupEditor::CleaningGroupEditor(RuleEditor& editor, QWidget* parent) : 
     rule_buttons->addWidget(down);
     rule_buttons->addWidget(edit_cell);
     rule_buttons->addStretch(1);
+    rule_buttons->addWidget(StepTestButton(this, "Btn_test_zl", "数据整理"));
     rule_buttons->addWidget(save_);
     auto* right = new QVBoxLayout;
     right->addLayout(name_row);

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -36,6 +37,7 @@ CollectionDownloadTab::CollectionDownloadTab(FieldBinder& binder, QWidget* paren
                                   "（每行一个，不带点）之中的文件将被下载。“动态下载Url”每行一个不带参数的下载地址或其中含有的字符串，"
                                   "thunder://、flashget://、qqdl:// 表示相应下载工具的链接。"));
     top->addStretch(1);
+    top->addWidget(StepTestButton(this, "Btn_test_down", "文件网址"));
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel("文件网址HTML属性名:", this), 0, 0);
     grid->addWidget(new QLabel("下载文件扩展名:", this), 0, 1);

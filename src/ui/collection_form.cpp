@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QToolButton>
@@ -13,6 +14,7 @@
 
 #include "rules/text.h"
 #include "store/loaders.h"
+#include "ui/collection_seams.h"
 #include "ui/field_binder.h"
 #include "ui/help_window.h"
 #include "ui/message_service.h"
@@ -98,6 +100,15 @@ QToolButton* MakeHelpButton(QWidget* parent, const QString& title, const QString
     button->setToolTip(title);
     button->setProperty("helpTitle", title);
     QObject::connect(button, &QToolButton::clicked, button, [button, title, text] { ShowHelp(button, title, text); });
+    return button;
+}
+
+QPushButton* StepTestButton(QWidget* parent, const char* name, const QString& step) {
+    auto* button = new QPushButton("测试", parent);
+    button->setObjectName(name);
+    button->setToolTip("步进测试：" + step);
+    button->setAutoDefault(false);
+    QObject::connect(button, &QPushButton::clicked, parent, [parent, step] { RunCollectionStepTest(parent, step); });
     return button;
 }
 

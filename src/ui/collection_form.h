@@ -13,6 +13,7 @@
 
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 class QToolButton;
 class QWidget;
 
@@ -36,6 +37,9 @@ QToolButton* MakeTagButton(QWidget* parent, const char* name, QWidget* field, st
 
 // A "?" icon that shows the help window with the title and the text.
 QToolButton* MakeHelpButton(QWidget* parent, const QString& title, const QString& text);
+
+// The button beside a rule field that runs the field's step test.
+QPushButton* StepTestButton(QWidget* parent, const char* name, const QString& step);
 
 // A memo for rule texts: plain text, no wrapping of long lines.
 QPlainTextEdit* MakeMemo(QWidget* parent, const char* name);

@@ -10,7 +10,6 @@
 #include "rules/text.h"
 #include "ui/auto_list_dialog.h"
 #include "ui/collection_form.h"
-#include "ui/collection_seams.h"
 #include "ui/field_binder.h"
 
 namespace gw::ui {
@@ -20,15 +19,6 @@ constexpr const char* kTagMisuse = "规则标记使用错误，请修改";
 
 QLabel* Required(const QString& text, QWidget* parent) {
     return new QLabel(text + "<span style='color:red'>*</span>", parent);
-}
-
-QPushButton* StepTestButton(QWidget* parent, const char* name, const QString& step) {
-    auto* button = new QPushButton("测试", parent);
-    button->setObjectName(name);
-    button->setToolTip("步进测试：" + step);
-    button->setAutoDefault(false);
-    QObject::connect(button, &QPushButton::clicked, parent, [parent, step] { RunCollectionStepTest(parent, step); });
-    return button;
 }
 
 // A rule field is checked when it is left and trimmed when it passes.

@@ -95,6 +95,7 @@ CollectionPagesEditor::CollectionPagesEditor(ItemEditorFrame& frame, QWidget* pa
                                         {"辅助地址1", "<%itemdata1%>", true},
                                         {"辅助地址2", "<%itemdata2%>", true},
                                         {"辅助地址3", "<%itemdata3%>", true}}));
+    rule_head->addWidget(StepTestButton(editors_, "Btn_test_page", "下级页面网址规则"));
     grid->addLayout(rule_head, 3, 0, 1, 3);
     grid->addWidget(rule_, 4, 0, 1, 3);
     auto* url_row = new QHBoxLayout;

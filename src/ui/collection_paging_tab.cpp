@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QToolButton>
@@ -114,6 +115,7 @@ CollectionPagingTab::CollectionPagingTab(FieldBinder& binder, ItemEditorFrame& f
                                         "分解当前页网址（<%fileid%>标记分页地址），再由分页增量<%step%>从起始编号到结束编号逐页合成分页网址。"
                                         "分页特征码用于判断页面是否有效，尾页特征码用于判断是否已到最后一页。"));
     logic_top->addStretch(1);
+    logic_top->addWidget(StepTestButton(logic_, "Btn_test_subpage2", "逻辑分页"));
     logic_grid->addLayout(logic_top, 0, 0, 1, 2);
     logic_grid->addWidget(new QLabel("所属采集页:", logic_), 1, 0);
     logic_grid->addWidget(logic_page_, 1, 1);
@@ -196,6 +198,7 @@ CollectionPagingTab::CollectionPagingTab(FieldBinder& binder, ItemEditorFrame& f
     links_head->addStretch(1);
     links_head->addWidget(MakeTagButton(collect_, "TB9", links,
                                         {{"分页地址", "<%fileid%>", true}, {"变量标记", "<%var%>", false}}));
+    links_head->addWidget(StepTestButton(collect_, "Btn_test_subpage", "分页分析规则"));
     collect_grid->addLayout(area_head, 2, 0, 1, 3);
     collect_grid->addWidget(area, 3, 0, 1, 3);
     collect_grid->addLayout(links_head, 4, 0, 1, 3);

@@ -113,6 +113,7 @@ DataItemsEditor::DataItemsEditor(ItemEditorFrame& frame, QWidget* parent) : QWid
                                         "标题、正文、缩略图、文章网址为内置数据项，不能改名和删除。数据项需在“采集页”中指定在哪一页采集。"));
     rule_head->addStretch(1);
     rule_head->addWidget(rule_tags_);
+    rule_head->addWidget(StepTestButton(this, "Btn_test_item", "数据项采集规则"));
     auto* right = new QVBoxLayout;
     right->addLayout(fields);
     right->addWidget(options);

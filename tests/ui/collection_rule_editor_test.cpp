@@ -396,7 +396,7 @@ TEST_F(CollectionRuleEditorTest, AChangedRuleEmptiesOnlyTheQueuesOfItsOwnPlans) 
     EXPECT_EQ(queued(theirs), 2);
 }
 
-TEST_F(CollectionRuleEditorTest, TheLoginAddressAndTheBrowserThatIsNotThereYet) {
+TEST_F(CollectionRuleEditorTest, TheLoginAddressAndTheWindowsThatAreNotThereYet) {
     rule = Item(ItemKind::cj, "规则", Group(ItemKind::cj, "组"));
     db->Execute("update rule_c set urlattr='href', URLlogin='http:/', "
                 "Urllist='http://127.0.0.1/list_<%s=loop,1,9,1,3%>.html\r\nhttp://127.0.0.1/b' where id=?",
@@ -412,6 +412,11 @@ TEST_F(CollectionRuleEditorTest, TheLoginAddressAndTheBrowserThatIsNotThereYet) 
     Click(*editor, "Btn_login");
     EXPECT_NE(messages.back().find("尚未提供"), std::string::npos) << messages.back();
     EXPECT_TRUE(Control<QPlainTextEdit>(*editor, "lgcookies")->toPlainText().isEmpty());
+    // The step tests are not built yet either, and say so.
+    for (const char* test : {"Btn_test_rllisttitle", "Btn_test_item", "Btn_test_zl"}) {
+        Click(*editor, test);
+        EXPECT_NE(messages.back().find("尚未提供"), std::string::npos) << test;
+    }
     Click(*editor, "Btn_ok");
     EXPECT_EQ(Column("URLlogin"), "http://127.0.0.1/list_3.html");
     EXPECT_EQ(Column("Urllist"), "http://127.0.0.1/list_<%s=loop,1,9,1,3%>.html\r\nhttp://127.0.0.1/b");
