@@ -140,7 +140,17 @@ CleaningGroupEditor::CleaningGroupEditor(RuleEditor& editor, QWidget* parent) : 
     connect(groups_, &QListWidget::currentItemChanged, this, [this] {
         if (!loading_) LoadCleaningGroup();
     });
-    connect(name_, &QLineEdit::textEdited, this, &CleaningGroupEditor::RowsEdited);
+    KeepOneLine(name_);
+    connect(name_, &QLineEdit::textEdited, this, [this] {
+        // A group's name is a block name and the fourth field of the item options, which are
+        // separated by commas: a comma would shift every later option of the items that use it.
+        if (rules::ContainsAnyWord(name_->text().toStdString(), "< > = [ ] / @ % ' ,")) {
+            ShowInformation(window(), "名称不能含有“< > [ ] = / @ % ' , ”等符号");
+            name_->clear();
+            name_->setFocus(Qt::OtherFocusReason);
+        }
+        RowsEdited();
+    });
     OnLeave(name_, [this] {
         if (groups_->currentItem()) SaveCleaningGroup();
     });

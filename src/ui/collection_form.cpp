@@ -172,6 +172,15 @@ bool CheckFieldSyntax(QWidget* field, rules::RuleTextKind kind, const QString& m
     return false;
 }
 
+void KeepOneLine(QLineEdit* field) {
+    QObject::connect(field, &QLineEdit::textEdited, field, [field](const QString& text) {
+        if (!text.contains('\n') && !text.contains('\r')) return;
+        QString line = text;
+        line.remove('\r').remove('\n');
+        field->setText(line);
+    });
+}
+
 QStringList ColumnNames(const std::string& column) {
     QStringList lines;
     for (const std::string& line : store::ColumnLines(column)) {

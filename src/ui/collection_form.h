@@ -64,6 +64,9 @@ std::string FieldText(QWidget* field);
 // Replaces the whole text as if typed, so a bound field stores it; nothing when it is the same.
 void ReplaceFieldText(QWidget* field, const std::string& text);
 
+// A name is one line of a list column: line breaks pasted into its box are dropped as typed.
+void KeepOneLine(QLineEdit* field);
+
 // The lines of a column, trimmed, blank ones dropped.
 QStringList ColumnNames(const std::string& column);
 // True when a page of pagesitem lists the item: its name is a line once every <@…@> tag is removed.

@@ -125,6 +125,7 @@ CollectionPagesEditor::CollectionPagesEditor(ItemEditorFrame& frame, QWidget* pa
     connect(pages_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
         if (item && !loading_) LoadPage();
     });
+    KeepOneLine(name_);
     connect(name_, &QLineEdit::textEdited, this, [this] {
         if (rules::ContainsAnyWord(name_->text().toStdString(), "< > = [ ] / @ % '")) {
             ShowInformation(window(), "名称不能含有“< > [ ] = / @ % ' ”等符号");

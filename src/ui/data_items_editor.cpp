@@ -136,6 +136,7 @@ DataItemsEditor::DataItemsEditor(ItemEditorFrame& frame, QWidget* parent) : QWid
         for (int i = 0; i < list_->count(); ++i) ticked = ticked || list_->item(i)->checkState() == Qt::Checked;
         delete_->setEnabled(ticked);
     });
+    KeepOneLine(name_);
     connect(name_, &QLineEdit::textEdited, this, [this] {
         if (rules::ContainsAnyWord(name_->text().toStdString(), "< > = [ ] / @ % '")) {
             ShowInformation(window(), "名称不能含有“< > [ ] = / @ % ' ”等符号");

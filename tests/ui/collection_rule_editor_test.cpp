@@ -347,6 +347,10 @@ TEST_F(CollectionRuleEditorTest, CleaningGroupsWithPresetsAndTheirSaveChecks) {
     Retype(name, " ");
     Click(*editor, "Btn_zl_save");
     EXPECT_EQ(messages.back(), "整理组名称不能为空");
+    // A comma would split the group's name in the item options.
+    Retype(name, "去,广告");
+    EXPECT_EQ(messages.back(), "名称不能含有“< > [ ] = / @ % ' , ”等符号");
+    EXPECT_TRUE(name->text().isEmpty());
     Retype(name, "去广告");
     Click(*editor, "Btn_zl_copy");
     Choose(*editor, "Lzlnames", "去广告");
