@@ -23,7 +23,9 @@
 #include "editor_fixture.h"
 #include "rules/blocks.h"
 #include "store/cleaning_pairs.h"
+#include "ui/auto_list_dialog.h"
 #include "ui/cleaning_group_editor.h"
+#include "ui/collection_list_tab.h"
 
 namespace gw::ui {
 namespace {
@@ -424,6 +426,41 @@ TEST_F(CollectionRuleEditorTest, TheLoginAddressAndTheWindowsThatAreNotThereYet)
     Click(*editor, "Btn_ok");
     EXPECT_EQ(Column("URLlogin"), "http://127.0.0.1/list_3.html");
     EXPECT_EQ(Column("Urllist"), "http://127.0.0.1/list_<%s=loop,1,9,1,3%>.html\r\nhttp://127.0.0.1/b");
+}
+
+TEST_F(CollectionRuleEditorTest, OkRefusesPagesThatDoNotLeadToTheirItems) {
+    rule = Item(ItemKind::cj, "规则", Group(ItemKind::cj, "组"));
+    // The first page takes nothing and leads nowhere.
+    db->Execute("update rule_c set urlattr='href', pagesname='甲\r\n乙', pagesitem='<@乙@>标题<@/乙@>' where id=?",
+                rule);
+    auto editor = Open();
+    Click(*editor, "Btn_ok");
+    EXPECT_EQ(messages.back(), "采集页尚未设置或设置错误");
+    EXPECT_EQ(editor->Tabs()->tabText(editor->Tabs()->currentIndex()), "采集页");
+    EXPECT_TRUE(editor->isVisible());
+    Choose(*editor, "Lpages", "甲");
+    SetMemo(*editor, "pagesrule", "<a href=\"<%fileid%>\">");
+    Click(*editor, "Btn_savepage");
+    Click(*editor, "Btn_ok");
+    EXPECT_FALSE(editor->isVisible());
+}
+
+TEST_F(CollectionRuleEditorTest, TheAutomaticListEditorPreviewsAndAppendsItsAddress) {
+    AutoListDialog dialog;
+    dialog.SetAddress("http://127.0.0.1/list_<%s=loop,1,3,1,1%>.html");
+    EXPECT_EQ(dialog.Preview().split('\n'), QStringList({"http://127.0.0.1/list_1.html", "http://127.0.0.1/list_2.html",
+                                                         "http://127.0.0.1/list_3.html"}));
+    dialog.SetAddress("http://a/<%l=loop,1,2,1,1%><%l=loop,1,2,1,1%>");
+    dialog.show();
+    dialog.accept();
+    EXPECT_EQ(messages.back(), "标记使用错误，不能重复使用子循环");
+    EXPECT_TRUE(dialog.isVisible());
+
+    auto editor = Open();
+    SetMemo(*editor, "DBMUrllist", "http://127.0.0.1/a.html\n");
+    editor->findChild<CollectionListTab*>()->AppendListAddress("http://127.0.0.1/list_<%s=loop,1,3,1,1%>.html");
+    Click(*editor, "Btn_apply");
+    EXPECT_EQ(Column("Urllist"), "http://127.0.0.1/a.html\r\nhttp://127.0.0.1/list_<%s=loop,1,3,1,1%>.html");
 }
 
 }  // namespace
