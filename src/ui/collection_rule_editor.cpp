@@ -14,6 +14,7 @@
 #include <variant>
 
 #include "rules/text.h"
+#include "store/item_row.h"
 #include "store/loaders.h"
 #include "store/settings.h"
 #include "store/validate.h"
@@ -33,14 +34,26 @@
 namespace gw::ui {
 namespace {
 
-// Edits of these columns change what the rule collects; check boxes of the fetching do not.
-bool ChangesCollecting(const QString& column) {
-    static const QStringList columns = {"urlattr",     "ljxzlw",     "Urlfile",      "Urllist",    "RLlist",
-                                        "RLlisttitle", "subpagestep", "subpageRL2",  "subpageurl2", "subpagecode",
-                                        "subpageendcode", "URLpage",  "RLpage",      "RLpageurl",  "subpagemax",
-                                        "filetype",    "filedownurl", "filedownsign", "lgcookies", "sort",
-                                        "charset",     "down"};
-    return columns.contains(column);
+// The columns that decide what the rule collects; the check boxes of the fetching do not.
+constexpr const char* kCollectingColumns[] = {
+    "urlattr",    "ljxzlw",      "Urlfile",        "Urllist",  "RLlist",     "RLlisttitle", "subpagestep",
+    "subpageRL2", "subpageurl2", "subpagecode",    "subpageendcode", "URLpage", "RLpage",    "RLpageurl",
+    "subpagemax", "filetype",    "filedownurl",    "filedownsign",   "lgcookies", "sort",    "charset",
+    "down"};
+
+// A column's value as compared for a change: line ends, blank lines and the blanks around each
+// line are what the window's tidying changes by itself, so they do not count.
+std::string Comparable(const store::FieldValue& value) {
+    if (const auto* text = std::get_if<std::string>(&value)) return TidyLines(*text);
+    if (const auto* number = std::get_if<std::int64_t>(&value)) return std::to_string(*number);
+    if (const auto* real = std::get_if<double>(&value)) return std::to_string(*real);
+    return {};
+}
+
+std::vector<std::string> CollectingValues(const store::ItemRow& row) {
+    std::vector<std::string> values;
+    for (const char* column : kCollectingColumns) values.push_back(Comparable(row.Value(column)));
+    return values;
 }
 
 // Walks the memo's lines from the last one up, dropping blank lines and trimming the others,
@@ -127,7 +140,9 @@ CollectionRuleEditor::CollectionRuleEditor(store::Connection& db, QWidget* paren
 
     connect(this, &ItemEditorFrame::currentItemChanged, this, &CollectionRuleEditor::OnRuleShown);
     connect(Tabs(), &QTabWidget::currentChanged, this, &CollectionRuleEditor::OnTabShown);
-    connect(binder_, &FieldBinder::fieldEdited, this, &CollectionRuleEditor::NoteFieldEdited);
+    connect(binder_, &FieldBinder::fieldEdited, this, [this](const QString& column) {
+        if (column == "subpageflag") paging_->UpdateState();
+    });
     connect(items_, &DataItemsEditor::pageNeeded, this, [this](const QString& item) {
         Tabs()->setCurrentWidget(pages_);
         pages_->SelectWaitingItem(item);
@@ -139,6 +154,7 @@ CollectionRuleEditor::CollectionRuleEditor(store::Connection& db, QWidget* paren
 }
 
 void CollectionRuleEditor::OnRuleShown() {
+    RememberCollecting(CurrentItemId());
     const store::FieldValue name = Field("name");
     const auto* text = std::get_if<std::string>(&name);
     rule_name_->setText(text ? QString::fromStdString(*text) : QString());
@@ -160,9 +176,13 @@ void CollectionRuleEditor::OnTabShown(int index) {
     }
 }
 
-void CollectionRuleEditor::NoteFieldEdited(const QString& column) {
-    if (CurrentItemId() != 0 && ChangesCollecting(column)) changed_rules_.insert(CurrentItemId());
-    if (column == "subpageflag") paging_->UpdateState();
+void CollectionRuleEditor::RememberCollecting(std::int64_t rule) {
+    if (rule == 0 || collecting_before_.contains(rule)) return;
+    try {
+        if (auto row = store::ReadItemRow(Database(), "rule_c", rule)) collecting_before_[rule] = CollectingValues(*row);
+    } catch (const SQLite::Exception& failure) {
+        std::fprintf(stderr, "collection rule %lld not read: %s\n", static_cast<long long>(rule), failure.what());
+    }
 }
 
 bool CollectionRuleEditor::CheckRuleFields() {
@@ -239,16 +259,21 @@ void CollectionRuleEditor::reject() {
 }
 
 void CollectionRuleEditor::DropQueuesOfChangedRules() {
-    for (const std::int64_t rule : changed_rules_) {
+    for (auto& [rule, before] : collecting_before_) {
         try {
+            const auto row = store::ReadItemRow(Database(), "rule_c", rule);
+            // A rule deleted meanwhile has no plans left to use it.
+            if (!row) continue;
+            std::vector<std::string> now = CollectingValues(*row);
+            if (now == before) continue;
             Database().Execute("delete from list where postflag=0 and planid in (select id from plan where rulecj=?)",
                                rule);
+            before = std::move(now);
         } catch (const SQLite::Exception& failure) {
             std::fprintf(stderr, "unpublished articles of the plans of rule %lld not deleted: %s\n",
                          static_cast<long long>(rule), failure.what());
         }
     }
-    changed_rules_.clear();
 }
 
 }  // namespace gw::ui

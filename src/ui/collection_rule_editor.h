@@ -4,7 +4,9 @@
 #include <QString>
 
 #include <cstdint>
-#include <set>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "ui/rule_editor.h"
 
@@ -41,9 +43,11 @@ protected:
 private:
     void OnRuleShown();
     void OnTabShown(int index);
-    void NoteFieldEdited(const QString& column);
+    // Notes what the rule collects by as it is stored, the first time it is shown.
+    void RememberCollecting(std::int64_t rule);
     bool PagesPass();
-    // Only the plans that use a changed rule lose their unpublished articles.
+    // Only the plans that use a rule whose collecting columns changed lose their unpublished
+    // articles.
     void DropQueuesOfChangedRules();
 
     FieldBinder* binder_ = nullptr;
@@ -56,8 +60,8 @@ private:
     CollectionDownloadTab* download_ = nullptr;
     CleaningGroupEditor* groups_ = nullptr;
     CollectionLoginTab* login_ = nullptr;
-    // The rules whose collecting fields were edited while the window is open.
-    std::set<std::int64_t> changed_rules_;
+    // What each rule shown in this window collected by when it was first shown.
+    std::map<std::int64_t, std::vector<std::string>> collecting_before_;
     bool cancelling_ = false;
 };
 

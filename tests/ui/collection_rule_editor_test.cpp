@@ -371,7 +371,8 @@ TEST_F(CollectionRuleEditorTest, CleaningGroupsWithPresetsAndTheirSaveChecks) {
 TEST_F(CollectionRuleEditorTest, AChangedRuleEmptiesOnlyTheQueuesOfItsOwnPlans) {
     rule = Item(ItemKind::cj, "规则", Group(ItemKind::cj, "组"));
     const std::int64_t other_rule = Item(ItemKind::cj, "别的规则", Group(ItemKind::cj, "组2"));
-    db->Execute("update rule_c set urlattr='href'");
+    // Stored with a blank line, which the field checks tidy away: no change of the rule.
+    db->Execute("update rule_c set urlattr='href\r\n\r\n'");
     const std::int64_t plans = Group(ItemKind::plan, "方案组");
     const std::int64_t mine = Item(ItemKind::plan, "用本规则", plans);
     const std::int64_t theirs = Item(ItemKind::plan, "用别的规则", plans);
@@ -391,6 +392,8 @@ TEST_F(CollectionRuleEditorTest, AChangedRuleEmptiesOnlyTheQueuesOfItsOwnPlans) 
         auto editor = Open();
         Control<QCheckBox>(*editor, "Compresspage")->click();
         Click(*editor, "Btn_ok");
+        EXPECT_FALSE(editor->isVisible());
+        EXPECT_EQ(Column("urlattr"), "href");
         EXPECT_EQ(queued(mine), 2);
     }
     auto editor = Open();
