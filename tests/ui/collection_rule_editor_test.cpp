@@ -421,6 +421,17 @@ TEST_F(CollectionRuleEditorTest, TheLoginAddressAndTheWindowsThatAreNotThereYet)
     Click(*editor, "Btn_login");
     EXPECT_NE(messages.back().find("尚未提供"), std::string::npos) << messages.back();
     EXPECT_TRUE(Control<QPlainTextEdit>(*editor, "lgcookies")->toPlainText().isEmpty());
+    // Every help icon shows its title in the one help window.
+    for (const char* title : {"帮助：采集配置-登陆设置", "帮助：数据整理"}) {
+        for (QToolButton* icon : editor->findChildren<QToolButton*>())
+            if (icon->property("helpTitle").toString() == title) icon->click();
+        QWidget* help = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == "frm_help" && top->isVisible()) help = top;
+        ASSERT_NE(help, nullptr);
+        EXPECT_EQ(help->windowTitle(), "Help");
+        EXPECT_EQ(Control<QLabel>(*help, "helptitle")->text(), title);
+    }
     // The step tests are not built yet either, and say so.
     for (const char* test : {"Btn_test_rllisttitle", "Btn_test_item", "Btn_test_zl"}) {
         Click(*editor, test);
