@@ -155,9 +155,7 @@ CollectionRuleEditor::CollectionRuleEditor(store::Connection& db, QWidget* paren
 
 void CollectionRuleEditor::OnRuleShown() {
     RememberCollecting(CurrentItemId());
-    const store::FieldValue name = Field("name");
-    const auto* text = std::get_if<std::string>(&name);
-    rule_name_->setText(text ? QString::fromStdString(*text) : QString());
+    TreeChanged();
     basic_->UpdateCount();
     paging_->UpdateState();
     login_->FillLoginAddress();
@@ -247,6 +245,13 @@ bool CollectionRuleEditor::OkChecks() {
     PostRow();
     DropQueuesOfChangedRules();
     return passed;
+}
+
+void CollectionRuleEditor::TreeChanged() {
+    // A rename in the tree is shown above the tabs at once.
+    const store::FieldValue name = Field("name");
+    const auto* text = std::get_if<std::string>(&name);
+    rule_name_->setText(text ? QString::fromStdString(*text) : QString());
 }
 
 bool CollectionRuleEditor::CloseChecks() { return cancelling_ || CheckRuleFields(); }

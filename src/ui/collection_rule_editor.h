@@ -39,6 +39,7 @@ protected:
     bool ApplyChecks() override;
     bool OkChecks() override;
     bool CloseChecks() override;
+    void TreeChanged() override;
 
 private:
     void OnRuleShown();

@@ -75,6 +75,8 @@ TEST_F(CollectionRuleEditorTest, EightTabsWhoseControlsWriteTheirColumns) {
     for (int i = 0; i < editor->Tabs()->count(); ++i) tabs << editor->Tabs()->tabText(i);
     EXPECT_EQ(tabs, QStringList({"基本设置", "列表设置", "数据项", "采集页", "数据分页", "文件下载", "数据整理", "登录设置"}));
     EXPECT_EQ(Control<QLabel>(*editor, "Lrulename")->text(), "规则");
+    emit editor->Tree()->nameEdited(Node(*editor, "规则"), "新闻规则");
+    EXPECT_EQ(Control<QLabel>(*editor, "Lrulename")->text(), "新闻规则");
 
     Control<QCheckBox>(*editor, "RzDBCheckBox2")->click();
     auto* sort = Control<QComboBox>(*editor, "dbsort");
