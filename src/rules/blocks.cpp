@@ -131,6 +131,10 @@ std::string WriteBlock(std::string_view text, std::string_view old_name, std::st
     return std::string(TrimAsciiBlanks(out));
 }
 
+std::string RemoveBlock(std::string_view text, std::string_view name) {
+    return std::string(TrimAsciiBlanks(RemoveBlocks(text, name)));
+}
+
 std::string SeparatorsToLines(std::string_view text) {
     return ReplaceAllText(ReplaceAllText(text, kValueSeparator, "\r\n"), "#-^-#", "");
 }

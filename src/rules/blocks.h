@@ -16,6 +16,8 @@ void SplitBlocks(std::string_view text, std::vector<std::string>& names, std::ve
 // literally), trims, then appends CR LF and the block new_name with value, and trims again.
 std::string WriteBlock(std::string_view text, std::string_view old_name, std::string_view new_name,
                        std::string_view value);
+// Removes every block of the name (compared without case, taken literally) and trims.
+std::string RemoveBlock(std::string_view text, std::string_view name);
 // Every "#-0-#" becomes CR LF and every "#-^-#" is removed.
 std::string SeparatorsToLines(std::string_view text);
 

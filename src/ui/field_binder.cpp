@@ -4,10 +4,11 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
-#include <QLineEdit>
 
 #include <variant>
 
@@ -26,6 +27,17 @@ std::int64_t AsNumber(const store::FieldValue& value, std::int64_t fallback) {
         if (ok) return parsed;
         // Yes/No columns written by older versions hold the words.
         if (QString::fromStdString(*text).compare("True", Qt::CaseInsensitive) == 0) return 1;
+    }
+    return fallback;
+}
+
+double AsDecimal(const store::FieldValue& value, double fallback) {
+    if (const auto* real = std::get_if<double>(&value)) return *real;
+    if (const auto* number = std::get_if<std::int64_t>(&value)) return static_cast<double>(*number);
+    if (const auto* text = std::get_if<std::string>(&value)) {
+        bool ok = false;
+        const double parsed = QString::fromStdString(*text).trimmed().toDouble(&ok);
+        if (ok) return parsed;
     }
     return fallback;
 }
@@ -51,41 +63,55 @@ private:
     ItemEditorFrame& frame_;
 };
 
-// Memos show LF; the columns keep CR LF.
-QString MemoText(const store::FieldValue& value) {
-    QString text = AsText(value);
-    text.replace("\r\n", "\n");
-    text.replace('\r', '\n');
-    return text;
-}
-
 }  // namespace
 
+QString ColumnToMemo(const QString& text) {
+    QString shown = text;
+    shown.replace("\r\n", "\n");
+    shown.replace('\r', '\n');
+    return shown;
+}
+
+std::string MemoToColumn(const QString& text) {
+    QString stored = text;
+    stored.replace("\r\n", "\n");
+    stored.replace("\n", "\r\n");
+    return stored.toStdString();
+}
+
 FieldBinder::FieldBinder(ItemEditorFrame& frame)
-    : QObject(&frame), frame_row_(std::make_unique<FrameRow>(frame)), row_(*frame_row_) {
+    : QObject(&frame), frame_row_(std::make_unique<FrameRow>(frame)), row_(*frame_row_), restore_out_of_range_(true) {
     connect(&frame, &ItemEditorFrame::currentItemChanged, this, &FieldBinder::Load);
 }
 
-FieldBinder::FieldBinder(QObject* owner, BoundRow& row) : QObject(owner), row_(row) {}
+FieldBinder::FieldBinder(QObject* owner, BoundRow& row) : QObject(owner), row_(row), restore_out_of_range_(false) {}
 
 FieldBinder::~FieldBinder() = default;
 
-void FieldBinder::BindNumber(QLineEdit* field, const std::string& column, int low, int high, int fallback) {
+void FieldBinder::BindNumber(QLineEdit* field, const std::string& column, std::int64_t low, std::int64_t high,
+                             std::int64_t fallback) {
     // Digits only: a sign or a blank is refused as it is typed, as is a digit beyond the limit.
     const int digits = static_cast<int>(QString::number(high).size());
     field->setValidator(new QRegularExpressionValidator(QRegularExpression(QString("[0-9]{0,%1}").arg(digits)), field));
     field->setMaxLength(digits);
     bindings_.push_back({field, column, Kind::number, fallback, low, high});
     const Binding binding = bindings_.back();
-    connect(field, &QLineEdit::textEdited, this, [this, binding, field, low, high] {
+    connect(field, &QLineEdit::textEdited, this, [this, binding, field] {
         if (loading_ || field->text().isEmpty()) return;
         const qlonglong value = field->text().toLongLong();
-        if (value >= low && value <= high) Store(binding);
+        if (value >= binding.low && value <= binding.high) Store(binding);
     });
     connect(field, &QLineEdit::editingFinished, this, [this, binding, field] {
-        if (loading_ || !field->text().trimmed().isEmpty()) return;
-        field->setText(QString::number(binding.fallback));
-        Store(binding);
+        if (loading_) return;
+        if (field->text().trimmed().isEmpty()) {
+            field->setText(QString::number(binding.fallback));
+            Store(binding);
+            return;
+        }
+        // A value beyond the range was never stored; the field must not pretend it was.
+        const qlonglong value = field->text().toLongLong();
+        if (restore_out_of_range_ && (value < binding.low || value > binding.high))
+            field->setText(QString::number(AsNumber(row_.Field(binding.column), binding.fallback)));
     });
 }
 
@@ -97,8 +123,25 @@ void FieldBinder::BindText(QLineEdit* field, const std::string& column) {
     });
 }
 
+void FieldBinder::BindMemo(QPlainTextEdit* memo, const std::string& column) {
+    bindings_.push_back({memo, column, Kind::memo, 0});
+    const Binding binding = bindings_.back();
+    // textChanged also fires when the program sets the text; loading_ tells the two apart.
+    connect(memo, &QPlainTextEdit::textChanged, this, [this, binding] {
+        if (!loading_) Store(binding);
+    });
+}
+
 void FieldBinder::BindCheck(QCheckBox* box, const std::string& column) {
     bindings_.push_back({box, column, Kind::check, 0});
+    const Binding binding = bindings_.back();
+    connect(box, &QCheckBox::toggled, this, [this, binding] {
+        if (!loading_) Store(binding);
+    });
+}
+
+void FieldBinder::BindFlag(QCheckBox* box, const std::string& column, std::int64_t on_value) {
+    bindings_.push_back({box, column, Kind::flag, on_value});
     const Binding binding = bindings_.back();
     connect(box, &QCheckBox::toggled, this, [this, binding] {
         if (!loading_) Store(binding);
@@ -113,6 +156,14 @@ void FieldBinder::BindChoice(QComboBox* box, const std::string& column) {
     });
 }
 
+void FieldBinder::BindTextChoice(QComboBox* box, const std::string& column) {
+    bindings_.push_back({box, column, Kind::text_choice, 0});
+    const Binding binding = bindings_.back();
+    connect(box, &QComboBox::activated, this, [this, binding] {
+        if (!loading_) Store(binding);
+    });
+}
+
 void FieldBinder::BindButtons(QButtonGroup* group, const std::string& column) {
     bindings_.push_back({group, column, Kind::buttons, 0});
     const Binding binding = bindings_.back();
@@ -121,10 +172,10 @@ void FieldBinder::BindButtons(QButtonGroup* group, const std::string& column) {
     });
 }
 
-void FieldBinder::BindMemo(QPlainTextEdit* memo, const std::string& column) {
-    bindings_.push_back({memo, column, Kind::memo, 0});
+void FieldBinder::BindDecimal(QDoubleSpinBox* box, const std::string& column) {
+    bindings_.push_back({box, column, Kind::decimal, 0});
     const Binding binding = bindings_.back();
-    connect(memo, &QPlainTextEdit::textChanged, this, [this, binding] {
+    connect(box, &QDoubleSpinBox::valueChanged, this, [this, binding] {
         if (!loading_) Store(binding);
     });
 }
@@ -157,14 +208,33 @@ void FieldBinder::Store(const Binding& binding) {
         case Kind::text:
             row_.SetField(binding.column, static_cast<QLineEdit*>(binding.control)->text().toStdString());
             break;
+        case Kind::memo:
+            row_.SetField(binding.column, MemoToColumn(static_cast<QPlainTextEdit*>(binding.control)->toPlainText()));
+            break;
         case Kind::check:
             row_.SetField(binding.column,
-                            static_cast<std::int64_t>(static_cast<QCheckBox*>(binding.control)->isChecked() ? 1 : 0));
+                          static_cast<std::int64_t>(static_cast<QCheckBox*>(binding.control)->isChecked() ? 1 : 0));
+            break;
+        case Kind::flag:
+            row_.SetField(binding.column,
+                          static_cast<QCheckBox*>(binding.control)->isChecked() ? binding.fallback : std::int64_t{0});
+            // The other boxes of the column show the new value.
+            loading_ = true;
+            for (const Binding& other : bindings_)
+                if (other.kind == Kind::flag && other.column == binding.column && other.control != binding.control)
+                    Show(other);
+            loading_ = false;
             break;
         case Kind::choice: {
             auto* box = static_cast<QComboBox*>(binding.control);
             if (box->currentIndex() < 0) return;
             row_.SetField(binding.column, static_cast<std::int64_t>(box->currentData().toLongLong()));
+            break;
+        }
+        case Kind::text_choice: {
+            auto* box = static_cast<QComboBox*>(binding.control);
+            if (box->currentIndex() < 0) return;
+            row_.SetField(binding.column, box->currentText().toStdString());
             break;
         }
         case Kind::buttons: {
@@ -173,51 +243,69 @@ void FieldBinder::Store(const Binding& binding) {
             row_.SetField(binding.column, static_cast<std::int64_t>(group->checkedId()));
             break;
         }
-        case Kind::memo: {
-            QString text = static_cast<QPlainTextEdit*>(binding.control)->toPlainText();
-            text.replace('\n', "\r\n");
-            row_.SetField(binding.column, text.toStdString());
+        case Kind::decimal:
+            row_.SetField(binding.column, static_cast<QDoubleSpinBox*>(binding.control)->value());
             break;
-        }
     }
     emit fieldEdited(QString::fromStdString(binding.column));
 }
 
 void FieldBinder::Load() {
     loading_ = true;
+    for (const Binding& binding : bindings_) Show(binding);
+    loading_ = false;
+}
+
+void FieldBinder::LoadControl(QObject* control) {
+    loading_ = true;
+    for (const Binding& binding : bindings_)
+        if (binding.control == control) Show(binding);
+    loading_ = false;
+}
+
+void FieldBinder::Show(const Binding& binding) {
     const bool current = row_.HasRow();
-    for (const Binding& binding : bindings_) {
-        const store::FieldValue value = row_.Field(binding.column);
-        if (auto* widget = qobject_cast<QWidget*>(binding.control)) widget->setEnabled(current);
-        switch (binding.kind) {
-            case Kind::number:
-                static_cast<QLineEdit*>(binding.control)
-                    ->setText(current ? QString::number(AsNumber(value, binding.fallback)) : QString());
-                break;
-            case Kind::text:
-                static_cast<QLineEdit*>(binding.control)->setText(AsText(value));
-                break;
-            case Kind::check:
-                static_cast<QCheckBox*>(binding.control)->setChecked(AsNumber(value, 0) != 0);
-                break;
-            case Kind::choice: {
-                auto* box = static_cast<QComboBox*>(binding.control);
-                box->setCurrentIndex(current ? box->findData(QVariant::fromValue<qlonglong>(AsNumber(value, 0))) : -1);
-                break;
-            }
-            case Kind::buttons: {
-                auto* group = static_cast<QButtonGroup*>(binding.control);
-                for (QAbstractButton* button : group->buttons()) button->setEnabled(current);
-                if (QAbstractButton* button = group->button(static_cast<int>(AsNumber(value, 0))))
-                    button->setChecked(true);
-                break;
-            }
-            case Kind::memo:
-                static_cast<QPlainTextEdit*>(binding.control)->setPlainText(MemoText(value));
-                break;
+    const store::FieldValue value = row_.Field(binding.column);
+    if (auto* widget = qobject_cast<QWidget*>(binding.control)) widget->setEnabled(current);
+    switch (binding.kind) {
+        case Kind::number:
+            static_cast<QLineEdit*>(binding.control)
+                ->setText(current ? QString::number(AsNumber(value, binding.fallback)) : QString());
+            break;
+        case Kind::text:
+            static_cast<QLineEdit*>(binding.control)->setText(AsText(value));
+            break;
+        case Kind::memo:
+            static_cast<QPlainTextEdit*>(binding.control)->setPlainText(ColumnToMemo(AsText(value)));
+            break;
+        case Kind::check:
+            static_cast<QCheckBox*>(binding.control)->setChecked(AsNumber(value, 0) != 0);
+            break;
+        case Kind::flag:
+            static_cast<QCheckBox*>(binding.control)->setChecked(current && AsNumber(value, 0) == binding.fallback);
+            break;
+        case Kind::choice: {
+            auto* box = static_cast<QComboBox*>(binding.control);
+            box->setCurrentIndex(current ? box->findData(QVariant::fromValue<qlonglong>(AsNumber(value, 0))) : -1);
+            break;
+        }
+        case Kind::text_choice: {
+            auto* box = static_cast<QComboBox*>(binding.control);
+            box->setCurrentIndex(current ? box->findText(AsText(value).trimmed(), Qt::MatchFixedString) : -1);
+            break;
+        }
+        case Kind::buttons: {
+            auto* group = static_cast<QButtonGroup*>(binding.control);
+            for (QAbstractButton* button : group->buttons()) button->setEnabled(current);
+            if (QAbstractButton* button = group->button(static_cast<int>(AsNumber(value, 0)))) button->setChecked(true);
+            break;
+        }
+        case Kind::decimal: {
+            auto* box = static_cast<QDoubleSpinBox*>(binding.control);
+            box->setValue(AsDecimal(value, box->minimum()));
+            break;
         }
     }
-    loading_ = false;
 }
 
 }  // namespace gw::ui

@@ -1,5 +1,6 @@
 #include "ui/item_editors.h"
 
+#include "ui/collection_rule_editor.h"
 #include "ui/plan_editor.h"
 #include "ui/rule_editor.h"
 
@@ -8,6 +9,7 @@ namespace gw::ui {
 std::unique_ptr<ItemEditorFrame> MakeItemEditor(QWidget* parent, store::Connection& db, store::ItemKind kind,
                                                 const std::filesystem::path& ini) {
     if (kind == store::ItemKind::plan) return std::make_unique<PlanEditor>(db, ini, parent);
+    if (kind == store::ItemKind::cj) return std::make_unique<CollectionRuleEditor>(db, parent);
     return std::make_unique<RuleEditor>(db, kind, parent);
 }
 

@@ -13,7 +13,6 @@
 #include "rules/blocks.h"
 #include "rules/text.h"
 #include "store/rule_text_parts.h"
-#include "ui/cleaning_groups_tab.h"
 #include "ui/item_tree.h"
 #include "ui/parameter_values_tab.h"
 #include "ui/message_service.h"
@@ -58,7 +57,6 @@ RuleEditor::RuleEditor(store::Connection& db, store::ItemKind kind, QWidget* par
     : ItemEditorFrame(db, kind, parent), rule_kind_(RuleKindOf(kind)) {
     connect(ImportAction(), &QAction::triggered, this, &RuleEditor::ImportRule);
     connect(ExportAction(), &QAction::triggered, this, &RuleEditor::ExportRule);
-    if (rule_kind_ == store::RuleKind::Collection) AddTab(new CleaningGroupsTab(*this, this), "整理组");
     if (rule_kind_ == store::RuleKind::Publish) AddTab(new ParameterValuesTab(*this, this), "参数取值");
 }
 

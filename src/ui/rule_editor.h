@@ -1,7 +1,7 @@
 #pragma once
 // The windows of the three kinds of rule on the shared frame: rule texts in and out through the
 // transfer window, cleaning groups (collection rules) and parameter values (publish rules) as
-// texts (each on a tab of its own), and no deletion of a rule a plan still uses.
+// texts, and no deletion of a rule a plan still uses.
 #include <cstdint>
 
 #include "store/rule_text.h"

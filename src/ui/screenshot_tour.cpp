@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QListWidget>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "store/item_groups.h"
+#include "ui/auto_list_dialog.h"
 #include "ui/item_editor_frame.h"
 #include "ui/item_editors.h"
 #include "ui/rule_text_window.h"
@@ -70,6 +72,25 @@ void Click(WorkWindow& work, const char* name) {
     if (auto* button = work.findChild<QPushButton*>(name)) button->click();
 }
 
+// A tab that edits one entry of a list at a time shows its first entry.
+void ShowFirstEntries(QWidget* tab) {
+    for (QListWidget* list : tab->findChildren<QListWidget*>())
+        if (list->count() > 0 && !list->currentItem() && list->isEnabled()) list->setCurrentRow(0);
+    Settle();
+}
+
+// A tab with tabs of its own: one more picture per further inner tab, named after its control.
+void SaveInnerTabs(QWidget& window, QWidget* tab, const QString& dir, const QString& name) {
+    for (QTabWidget* inner : tab->findChildren<QTabWidget*>()) {
+        for (int i = 1; i < inner->count(); ++i) {
+            inner->setCurrentIndex(i);
+            Settle();
+            SaveScreenshot(&window, dir, name + "-" + inner->widget(i)->objectName().toLower());
+        }
+        inner->setCurrentIndex(0);
+    }
+}
+
 // Pictures of an editor are named editor-<kind>-<tab>, of the transfer window ruletext-<mode>.
 void SaveEditors(WorkWindow& work, const QString& dir) {
     const struct {
@@ -100,7 +121,9 @@ void SaveEditors(WorkWindow& work, const QString& dir) {
             Settle();
             QString tab = tabs->widget(i)->objectName().remove("Tab_").toLower();
             if (tab.isEmpty()) tab = QString::number(i);
+            ShowFirstEntries(tabs->widget(i));
             SaveScreenshot(frame.get(), dir, QString(kind.name) + "-" + tab);
+            SaveInnerTabs(*frame, tabs->widget(i), dir, QString(kind.name) + "-" + tab);
         }
     }
 }
@@ -164,6 +187,13 @@ void StartScreenshotTour(WorkWindow& work, const QString& dir) {
     stages->push_back([window, dir] { SaveTransferWindows(*window, dir); });
     stages->push_back([window, dir] { SaveSettingsAndListWindows(*window, dir); });
     stages->push_back([window, dir] { SaveBrowserWindow(*window, dir); });
+    stages->push_back([window, dir] {
+        AutoListDialog autolist(window);
+        autolist.SetAddress("http://127.0.0.1/news/list_<%s=loop,1,20,1,1%>.html");
+        autolist.show();
+        Settle();
+        SaveScreenshot(&autolist, dir, "editor-cj-autolist");
+    });
     stages->push_back([window] { window->close(); });
     auto next = std::make_shared<std::function<void(std::size_t)>>();
     // The pending timer holds the chain; the chain itself only looks at it.

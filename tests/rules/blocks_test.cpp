@@ -57,6 +57,13 @@ TEST(WriteBlock, ReplacesExactlyTheBlocksOfTheKey) {
     EXPECT_EQ(ExtractBlock("a", round), "1");
 }
 
+TEST(RemoveBlock, EveryBlockOfTheNameAndNothingElse) {
+    const std::string text = "<@a@>1<@/a@>\r\n<@a.b@>2<@/a.b@>\r\n<@A@>4<@/A@>";
+    EXPECT_EQ(RemoveBlock(text, "a"), "<@a.b@>2<@/a.b@>");
+    EXPECT_EQ(RemoveBlock(text, "a.b"), "<@a@>1<@/a@>\r\n\r\n<@A@>4<@/A@>");
+    EXPECT_EQ(RemoveBlock(text, "x"), text);
+}
+
 TEST(SeparatorsToLines, SeparatorsAndMarker) {
     EXPECT_EQ(SeparatorsToLines("a#-0-#b#-^-#c"), "a\r\nbc");
     EXPECT_EQ(SeparatorsToLines("plain"), "plain");

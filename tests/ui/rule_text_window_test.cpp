@@ -22,6 +22,7 @@
 #include "store/item_row.h"
 #include "store/rule_text.h"
 #include "ui/item_tree.h"
+#include "ui/collection_rule_editor.h"
 #include "ui/rule_editor.h"
 
 namespace gw::ui {
@@ -32,7 +33,8 @@ using store::ItemKind;
 class RuleTextWindowTest : public EditorFixture {
 protected:
     std::unique_ptr<RuleEditor> Open(ItemKind kind) {
-        auto editor = std::make_unique<RuleEditor>(*db, kind);
+        std::unique_ptr<RuleEditor> editor = kind == ItemKind::cj ? std::make_unique<CollectionRuleEditor>(*db)
+                                                                  : std::make_unique<RuleEditor>(*db, kind);
         EXPECT_TRUE(editor->Load());
         editor->show();
         QObject::connect(editor.get(), &RuleEditor::transferWindowOpened, editor.get(), [this](RuleTextWindow* window) {
@@ -198,7 +200,7 @@ TEST_F(RuleTextWindowTest, ACleaningGroupOutAndInAgainKeepsItsPairs) {
     auto editor = Open(ItemKind::cj);
     QString text;
     Answer([&](RuleTextWindow& window) { text = window.Text(); });
-    auto* groups = Control<QListWidget>(*editor, "Lzhengli");
+    auto* groups = Control<QListWidget>(*editor, "Lzlnames");
     ASSERT_EQ(groups->count(), 1);
     Control<QPushButton>(*editor, "Btn_zl_export")->click();
     EXPECT_EQ(messages.back(), "没有选择要导出的整理组");
