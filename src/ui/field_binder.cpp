@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QLineEdit>
@@ -34,6 +36,17 @@ QString AsText(const store::FieldValue& value) {
     return {};
 }
 
+double AsDecimal(const store::FieldValue& value, double fallback) {
+    if (const auto* real = std::get_if<double>(&value)) return *real;
+    if (const auto* number = std::get_if<std::int64_t>(&value)) return static_cast<double>(*number);
+    if (const auto* text = std::get_if<std::string>(&value)) {
+        bool ok = false;
+        const double parsed = QString::fromStdString(*text).trimmed().toDouble(&ok);
+        if (ok) return parsed;
+    }
+    return fallback;
+}
+
 }  // namespace
 
 FieldBinder::FieldBinder(ItemEditorFrame& frame) : QObject(&frame), frame_(frame) {
@@ -52,10 +65,17 @@ void FieldBinder::BindNumber(QLineEdit* field, const std::string& column, int lo
         const qlonglong value = field->text().toLongLong();
         if (value >= low && value <= high) Store(binding);
     });
-    connect(field, &QLineEdit::editingFinished, this, [this, binding, field] {
-        if (loading_ || !field->text().trimmed().isEmpty()) return;
-        field->setText(QString::number(binding.fallback));
-        Store(binding);
+    connect(field, &QLineEdit::editingFinished, this, [this, binding, field, low, high] {
+        if (loading_) return;
+        if (field->text().trimmed().isEmpty()) {
+            field->setText(QString::number(binding.fallback));
+            Store(binding);
+            return;
+        }
+        // A value beyond the range was never stored; the field must not pretend it was.
+        const qlonglong value = field->text().toLongLong();
+        if (value < low || value > high)
+            field->setText(QString::number(AsNumber(frame_.Field(binding.column), binding.fallback)));
     });
 }
 
@@ -83,6 +103,22 @@ void FieldBinder::BindChoice(QComboBox* box, const std::string& column) {
     });
 }
 
+void FieldBinder::BindMemo(QPlainTextEdit* memo, const std::string& column) {
+    bindings_.push_back({memo, column, Kind::memo, 0});
+    const Binding binding = bindings_.back();
+    connect(memo, &QPlainTextEdit::textChanged, this, [this, binding] {
+        if (!loading_) Store(binding);
+    });
+}
+
+void FieldBinder::BindDecimal(QDoubleSpinBox* box, const std::string& column) {
+    bindings_.push_back({box, column, Kind::decimal, 0});
+    const Binding binding = bindings_.back();
+    connect(box, &QDoubleSpinBox::valueChanged, this, [this, binding] {
+        if (!loading_) Store(binding);
+    });
+}
+
 void FieldBinder::Store(const Binding& binding) {
     switch (binding.kind) {
         case Kind::number: {
@@ -103,6 +139,14 @@ void FieldBinder::Store(const Binding& binding) {
             frame_.SetField(binding.column, static_cast<std::int64_t>(box->currentData().toLongLong()));
             break;
         }
+        case Kind::memo: {
+            QString text = static_cast<QPlainTextEdit*>(binding.control)->toPlainText();
+            frame_.SetField(binding.column, text.replace('\n', "\r\n").toStdString());
+            break;
+        }
+        case Kind::decimal:
+            frame_.SetField(binding.column, static_cast<QDoubleSpinBox*>(binding.control)->value());
+            break;
     }
     emit fieldEdited(QString::fromStdString(binding.column));
 }
@@ -127,6 +171,16 @@ void FieldBinder::Load() {
             case Kind::choice: {
                 auto* box = static_cast<QComboBox*>(binding.control);
                 box->setCurrentIndex(current ? box->findData(QVariant::fromValue<qlonglong>(AsNumber(value, 0))) : -1);
+                break;
+            }
+            case Kind::memo: {
+                QString text = AsText(value);
+                static_cast<QPlainTextEdit*>(binding.control)->setPlainText(text.replace("\r\n", "\n").replace('\r', '\n'));
+                break;
+            }
+            case Kind::decimal: {
+                auto* box = static_cast<QDoubleSpinBox*>(binding.control);
+                box->setValue(AsDecimal(value, box->minimum()));
                 break;
             }
         }

@@ -10,7 +10,9 @@
 
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QLineEdit;
+class QPlainTextEdit;
 class QWidget;
 
 namespace gw::ui {
@@ -23,13 +25,17 @@ public:
     explicit FieldBinder(ItemEditorFrame& frame);
 
     // Digits only, within [low, high] and at most as many digits as high has; an emptied field
-    // stores fallback when it loses the focus.
+    // stores fallback when it loses the focus, one out of range shows the stored value again.
     void BindNumber(QLineEdit* field, const std::string& column, int low, int high, int fallback);
     void BindText(QLineEdit* field, const std::string& column);
     // Stored as 1 (ticked) or 0.
     void BindCheck(QCheckBox* box, const std::string& column);
     // Each entry's item data is the number the column stores for it.
     void BindChoice(QComboBox* box, const std::string& column);
+    // A memo: lines stored with CR LF, as the Windows program wrote them.
+    void BindMemo(QPlainTextEdit* memo, const std::string& column);
+    // A Double column, within the box's range and shown with its decimals.
+    void BindDecimal(QDoubleSpinBox* box, const std::string& column);
 
     // Shows the current row in every bound control; no control is enabled without one.
     void Load();
@@ -39,7 +45,7 @@ signals:
     void fieldEdited(const QString& column);
 
 private:
-    enum class Kind { number, text, check, choice };
+    enum class Kind { number, text, check, choice, memo, decimal };
     struct Binding {
         QWidget* control;
         std::string column;

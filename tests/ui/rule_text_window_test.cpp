@@ -22,6 +22,7 @@
 #include "store/item_row.h"
 #include "store/rule_text.h"
 #include "ui/item_tree.h"
+#include "ui/publish_rule_editor.h"
 #include "ui/rule_editor.h"
 
 namespace gw::ui {
@@ -32,7 +33,9 @@ using store::ItemKind;
 class RuleTextWindowTest : public EditorFixture {
 protected:
     std::unique_ptr<RuleEditor> Open(ItemKind kind) {
-        auto editor = std::make_unique<RuleEditor>(*db, kind);
+        // The publish rule's parameter values are taken out and in through its own window's grid.
+        std::unique_ptr<RuleEditor> editor = kind == ItemKind::post ? std::make_unique<PublishRuleEditor>(*db)
+                                                                    : std::make_unique<RuleEditor>(*db, kind);
         EXPECT_TRUE(editor->Load());
         editor->show();
         QObject::connect(editor.get(), &RuleEditor::transferWindowOpened, editor.get(), [this](RuleTextWindow* window) {
