@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Pictures of the desktop program for the documentation, in build/screenshots/: the start window,
 # the main window with each pane after a list step and after an article step, every tab of the
-# editors (editor-<kind>-<tab>.png) and the transfer window in each of its modes (ruletext-<mode>.png).
+# editors (editor-<kind>-<tab>.png; the intermediate and publish rule windows one per tab), the transfer
+# window in each of its modes (ruletext-<mode>.png) and the parameter value editor (posteditor.png).
 # A demo folder is prepared against demo-site on 127.0.0.1; the program runs on a virtual display
 # and drives itself (hidden option --screenshots). GW_BUILD_DIR picks another build folder.
 set -euo pipefail

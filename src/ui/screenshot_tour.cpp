@@ -20,6 +20,7 @@
 #include "ui/rule_text_window.h"
 #include "store/rule_text.h"
 #include "ui/item_tree.h"
+#include "ui/parameter_value_editor.h"
 #include "ui/work_window.h"
 
 namespace gw::ui {
@@ -131,6 +132,14 @@ void SaveTransferWindows(WorkWindow& work, const QString& dir) {
     }
 }
 
+// The publish rule's parameter value editor, with a template of the demo's kind.
+void SaveParameterValueEditor(WorkWindow& work, const QString& dir) {
+    ParameterValueEditor editor("<[标题]>（<[time=Y年M月D日]>）", &work);
+    editor.show();
+    Settle();
+    SaveScreenshot(&editor, dir, "posteditor");
+}
+
 }  // namespace
 
 bool SaveScreenshot(QWidget* widget, const QString& dir, const QString& name) {
@@ -161,6 +170,7 @@ void StartScreenshotTour(WorkWindow& work, const QString& dir) {
     });
     stages->push_back([window, dir] { SaveEditors(*window, dir); });
     stages->push_back([window, dir] { SaveTransferWindows(*window, dir); });
+    stages->push_back([window, dir] { SaveParameterValueEditor(*window, dir); });
     stages->push_back([window] { window->close(); });
     auto next = std::make_shared<std::function<void(std::size_t)>>();
     // The pending timer holds the chain; the chain itself only looks at it.

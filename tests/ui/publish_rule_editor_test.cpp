@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemDelegate>
+#include <QApplication>
+#include <QTextCursor>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -15,11 +17,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
 
 #include <memory>
 #include <string>
 
 #include "editor_fixture.h"
+#include "ui/parameter_value_editor.h"
 #include "ui/publish_parameter_grid.h"
 
 namespace gw::ui {
@@ -313,6 +318,42 @@ TEST_F(PublishRuleEditorTest, PasswordsShowOnlyWhileTheButtonIsHeld) {
     accounts->item(1, 1)->setText("new=pass");
     Control<QPushButton>(*editor, "Btn_ok")->click();
     EXPECT_EQ(Column("userlist"), "editor=acc-secret\r\nsecond=new=pass");
+}
+
+TEST_F(PublishRuleEditorTest, TheValueEditorInsertsTagsAndRefusesUnpairedBrackets) {
+    const struct {
+        const char* text;
+        bool accepted;
+    } cases[] = {{"<[标题]>-<[作者]>", true}, {"<[标题<[作者]>", false}, {"<[标题]>x]>", false}, {"纯文字", true}};
+    for (const auto& c : cases) {
+        messages.clear();
+        ParameterValueEditor editor(c.text, nullptr);
+        EXPECT_EQ(editor.Confirm(), c.accepted) << c.text;
+        ASSERT_EQ(messages.empty(), c.accepted) << c.text;
+        if (!c.accepted) {
+            EXPECT_EQ(messages[0], "标记使用错误，请修改");
+        }
+    }
+
+    // The "..." of a row opens the editor with the cell's value; OK puts the edited text back.
+    Rule("paralistvalue='<@title@>第一行\r\n第二行<@/title@>'");
+    auto editor = Open();
+    QTableWidget* grid = Grid(*editor);
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        auto* dialog = qobject_cast<ParameterValueEditor*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        shown = dialog->Text();
+        auto* memo = dialog->findChild<QPlainTextEdit*>("Memo_value");
+        memo->moveCursor(QTextCursor::End);
+        memo->insertPlainText("<[time=Y]>");
+        dialog->findChild<QPushButton*>("Btn_ok")->click();
+    });
+    qobject_cast<QToolButton*>(grid->cellWidget(0, 2))->click();
+    EXPECT_EQ(shown, "第一行\n第二行");
+    EXPECT_EQ(grid->item(0, 1)->text(), "第一行\r\n第二行<[time=Y]>");
+    Control<QPushButton>(*editor, "Btn_ok")->click();
+    EXPECT_EQ(Column("paralistvalue"), "<@title@>第一行\r\n第二行<[time=Y]><@/title@>\r\n");
 }
 
 }  // namespace
