@@ -123,6 +123,7 @@ PublishParameterGrid::PublishParameterGrid(RuleEditor& editor, QWidget* parent) 
 
 void PublishParameterGrid::Load() {
     loaded_ = false;
+    rule_id_ = editor_.CurrentItemId();
     table_->setRowCount(0);
     const store::FieldValue value = editor_.Field("paralistvalue");
     const auto* text = std::get_if<std::string>(&value);

@@ -5,6 +5,7 @@
 // are checked against the rule's name fields and written as paralist and paralistvalue.
 #include <QWidget>
 
+#include <cstdint>
 #include <vector>
 
 #include "store/parameter_grid.h"
@@ -31,6 +32,8 @@ public:
     // offending cell focused, when a row is refused; the edits then stay waiting.
     bool Save(const store::ParameterNameFields& fields);
     std::vector<store::ParameterValue> Rows() const;
+    // The rule whose rows the grid shows.
+    std::int64_t RuleId() const { return rule_id_; }
     QTableWidget* Table() const { return table_; }
 
 signals:
@@ -54,6 +57,7 @@ private:
     QPushButton* save_ = nullptr;
     // Filling the grid is no edit.
     bool loaded_ = false;
+    std::int64_t rule_id_ = 0;
 };
 
 }  // namespace gw::ui

@@ -1,5 +1,7 @@
 #include "ui/publish_rule_editor.h"
 
+#include <SQLiteCpp/Exception.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -60,6 +62,8 @@ private:
 
 PublishRuleEditor::PublishRuleEditor(store::Connection& db, QWidget* parent)
     : RuleEditor(db, store::ItemKind::post, parent) {
+    // Before the binder shows the new row: the name fields still hold the rule the grid belongs to.
+    connect(this, &ItemEditorFrame::currentItemChanged, this, &PublishRuleEditor::KeepRowsOfPreviousRule);
     // The binder shows the row before the tabs add their own showing.
     binder_ = new FieldBinder(*this);
     basic_ = new PublishBasicTab(*binder_, this);
@@ -216,7 +220,27 @@ void PublishRuleEditor::CommitEdits() {
     accounts_->CommitEdit();
 }
 
-bool PublishRuleEditor::SaveParams() {
+void PublishRuleEditor::KeepRowsOfPreviousRule() {
+    PublishParameterGrid* grid = items_->grid;
+    const std::int64_t previous = grid->RuleId();
+    if (previous == 0 || previous == CurrentItemId() || !grid->HasUnsavedEdits()) return;
+    grid->CommitEdit();
+    const std::vector<store::ParameterValue> rows = grid->Rows();
+    const store::ParameterRowsCheck check = store::CheckParameterRows(rows, NameFields());
+    if (!check.ok) {
+        ShowInformation(this, QString::fromStdString(check.message));
+        return;
+    }
+    const store::ParameterColumns columns = store::WriteParameterColumns(rows);
+    try {
+        store::WriteItemFields(Database(), "rule_post", previous,
+                               {{"paralist", columns.paralist}, {"paralistvalue", columns.paralistvalue}});
+    } catch (const SQLite::Exception& failure) {
+        ShowWarning(this, QString::fromUtf8(failure.what()));
+    }
+}
+
+store::ParameterNameFields PublishRuleEditor::NameFields() const {
     store::ParameterNameFields fields;
     for (const auto& [field, column] : items_->name_fields) {
         const std::string text = field->text().toStdString();
@@ -228,8 +252,10 @@ bool PublishRuleEditor::SaveParams() {
         else if (name == "psurl") fields.psurl = text;
         else if (name == "pfiles") fields.pfiles = text;
     }
-    return items_->grid->Save(fields);
+    return fields;
 }
+
+bool PublishRuleEditor::SaveParams() { return items_->grid->Save(NameFields()); }
 
 bool PublishRuleEditor::ApplyChecks() {
     CommitEdits();

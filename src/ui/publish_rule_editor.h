@@ -4,7 +4,9 @@
 //
 // The parameter grid keeps its edits until they are saved; Apply, OK and closing first end an
 // edit still open in a cell, so that a value typed and confirmed with OK is never lost, and OK or
-// closing stay in the window when the grid refuses its rows.
+// closing stay in the window when the grid refuses its rows; moving to another rule stores them
+// too.
+#include "store/parameter_grid.h"
 #include "ui/rule_editor.h"
 
 class QLabel;
@@ -38,6 +40,9 @@ protected:
 
 private:
     void ShowRule();
+    // Another rule became current while the grid held unsaved rows of the one before: they are
+    // stored into that rule when they pass the checks, as its other changes were.
+    void KeepRowsOfPreviousRule();
     void FollowReplyAndWebState();
     void OnReplyToggled(bool on);
     void OnWebToggled(bool on);
@@ -46,6 +51,7 @@ private:
     bool CheckNameField(QLineEdit* field, const char* column);
     // The name fields of the items tab; false at the first refused one.
     bool CheckNameFields();
+    store::ParameterNameFields NameFields() const;
     void TidyTransParas();
     void TidyServer();
     void TidyReferer();

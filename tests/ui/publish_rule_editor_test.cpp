@@ -101,6 +101,25 @@ TEST_F(PublishRuleEditorTest, AnEditStillOpenInTheGridIsKeptByOkApplyAndClosing)
     EXPECT_TRUE(messages.empty());
 }
 
+TEST_F(PublishRuleEditorTest, UnsavedRowsGoWithTheirRuleWhenAnotherRuleIsChosen) {
+    Rule("ptitle='title', paralistvalue='<@title@><[标题]><@/title@>'");
+    const std::int64_t other = Item(ItemKind::post, "另一个", Scalar("select g_id from rule_post where id=?", rule));
+    auto editor = Open();
+    Grid(*editor)->item(0, 1)->setText("<[标题]>!");
+    Select(*editor, Node(*editor, "另一个"));
+    ASSERT_EQ(editor->CurrentItemId(), other);
+    EXPECT_EQ(Column("paralistvalue"), "<@title@><[标题]>!<@/title@>\r\n");
+    EXPECT_EQ(Grid(*editor)->rowCount(), 0);
+
+    // Rows the checks refuse are not stored, and the user is told why.
+    Select(*editor, Node(*editor, "规则"));
+    Grid(*editor)->item(0, 1)->setText(" ");
+    Select(*editor, Node(*editor, "另一个"));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "参数标题的取值不能为空，请修改第1项");
+    EXPECT_EQ(Column("paralistvalue"), "<@title@><[标题]>!<@/title@>\r\n");
+}
+
 TEST_F(PublishRuleEditorTest, RowsThePublisherCannotUseAreRefusedWithTheirMessage) {
     Rule("ptitle='title', pcontent='body', puser='user', ppsw='pass', psurl='from', pfiles='files'");
     const struct {
