@@ -224,6 +224,14 @@ void PublishRuleEditor::KeepRowsOfPreviousRule() {
     PublishParameterGrid* grid = items_->grid;
     const std::int64_t previous = grid->RuleId();
     if (previous == 0 || previous == CurrentItemId() || !grid->HasUnsavedEdits()) return;
+    try {
+        // A deleted rule takes its rows with it.
+        auto exists = Database().Query("select 1 from rule_post where id=?", previous);
+        if (!exists.executeStep()) return;
+    } catch (const SQLite::Exception& failure) {
+        ShowWarning(this, QString::fromUtf8(failure.what()));
+        return;
+    }
     grid->CommitEdit();
     const std::vector<store::ParameterValue> rows = grid->Rows();
     const store::ParameterRowsCheck check = store::CheckParameterRows(rows, NameFields());

@@ -118,6 +118,14 @@ TEST_F(PublishRuleEditorTest, UnsavedRowsGoWithTheirRuleWhenAnotherRuleIsChosen)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "参数标题的取值不能为空，请修改第1项");
     EXPECT_EQ(Column("paralistvalue"), "<@title@><[标题]>!<@/title@>\r\n");
+
+    // A rule deleted with unsaved rows takes them along, without a word.
+    Select(*editor, Node(*editor, "规则"));
+    Grid(*editor)->item(0, 1)->setText(" ");
+    messages.clear();
+    Action(*editor, "删除")->trigger();
+    EXPECT_EQ(messages, std::vector<std::string>{"是否要删除？"});
+    EXPECT_EQ(Scalar("select count(*) from rule_post where id=?", rule), 0);
 }
 
 TEST_F(PublishRuleEditorTest, RowsThePublisherCannotUseAreRefusedWithTheirMessage) {
