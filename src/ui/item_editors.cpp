@@ -1,7 +1,9 @@
 #include "ui/item_editors.h"
 
 #include "ui/collection_rule_editor.h"
+#include "ui/intermediate_rule_editor.h"
 #include "ui/plan_editor.h"
+#include "ui/publish_rule_editor.h"
 #include "ui/rule_editor.h"
 
 namespace gw::ui {
@@ -10,6 +12,8 @@ std::unique_ptr<ItemEditorFrame> MakeItemEditor(QWidget* parent, store::Connecti
                                                 const std::filesystem::path& ini) {
     if (kind == store::ItemKind::plan) return std::make_unique<PlanEditor>(db, ini, parent);
     if (kind == store::ItemKind::cj) return std::make_unique<CollectionRuleEditor>(db, parent);
+    if (kind == store::ItemKind::key) return std::make_unique<IntermediateRuleEditor>(db, parent);
+    if (kind == store::ItemKind::post) return std::make_unique<PublishRuleEditor>(db, parent);
     return std::make_unique<RuleEditor>(db, kind, parent);
 }
 

@@ -10,11 +10,9 @@
 #include <variant>
 #include <vector>
 
-#include "rules/blocks.h"
 #include "rules/text.h"
 #include "store/rule_text_parts.h"
 #include "ui/item_tree.h"
-#include "ui/parameter_values_tab.h"
 #include "ui/message_service.h"
 #include "ui/rule_text_window.h"
 
@@ -57,7 +55,6 @@ RuleEditor::RuleEditor(store::Connection& db, store::ItemKind kind, QWidget* par
     : ItemEditorFrame(db, kind, parent), rule_kind_(RuleKindOf(kind)) {
     connect(ImportAction(), &QAction::triggered, this, &RuleEditor::ImportRule);
     connect(ExportAction(), &QAction::triggered, this, &RuleEditor::ExportRule);
-    if (rule_kind_ == store::RuleKind::Publish) AddTab(new ParameterValuesTab(*this, this), "参数取值");
 }
 
 void RuleEditor::RunTransfer(RuleTextWindow& window) {
@@ -181,37 +178,23 @@ void RuleEditor::ImportCleaningGroup() {
     RunTransfer(window);
 }
 
-void RuleEditor::ExportParameterValues() {
+void RuleEditor::ExportParameterValues(const std::vector<store::ParameterValue>& rows) {
     if (rule_kind_ != store::RuleKind::Publish || CurrentItemId() == 0) return;
-    std::vector<std::string> names;
-    std::vector<std::string> contents;
-    rules::SplitBlocks(CurrentText("paralistvalue"), names, contents);
-    std::vector<store::ParameterValue> rows;
-    for (std::size_t i = 0; i < names.size(); ++i) rows.push_back({names[i], contents[i]});
     RuleTextWindow window(TransferMode::export_parameter_values,
                           QString::fromStdString(store::ParameterValueText(rows)), this);
     RunTransfer(window);
 }
 
-void RuleEditor::ImportParameterValues() {
-    if (rule_kind_ != store::RuleKind::Publish || CurrentItemId() == 0) return;
+std::vector<store::ParameterValue> RuleEditor::ImportParameterValues() {
+    std::vector<store::ParameterValue> rows;
+    if (rule_kind_ != store::RuleKind::Publish || CurrentItemId() == 0) return rows;
     RuleTextWindow window(TransferMode::import_parameter_values, {}, this);
-    window.SetImportAction([this](const QString& text) {
-        const std::vector<store::ParameterValue> rows = store::ParseParameterValueText(text.toStdString());
-        std::string paralist = rules::TrimBlanks(CurrentText("paralist"));
-        std::string paralistvalue = rules::TrimBlanks(CurrentText("paralistvalue"));
-        // Appended after the stored rows, each list's lines ended by CR LF, as the grid stores them.
-        std::string names = paralist.empty() ? std::string() : paralist + "\r\n";
-        std::string blocks = paralistvalue.empty() ? std::string() : paralistvalue + "\r\n";
-        for (const store::ParameterValue& row : rows) {
-            names += row.name + "\r\n";
-            blocks += "<@" + row.name + "@>" + row.value + "<@/" + row.name + "@>\r\n";
-        }
-        SetField("paralist", names);
-        SetField("paralistvalue", blocks);
+    window.SetImportAction([&rows](const QString& text) {
+        rows = store::ParseParameterValueText(text.toStdString());
         return true;
     });
     RunTransfer(window);
+    return rows;
 }
 
 bool RuleEditor::BeforeDeleteItem(std::int64_t item_id) {

@@ -3,8 +3,10 @@
 // transfer window, cleaning groups (collection rules) and parameter values (publish rules) as
 // texts, and no deletion of a rule a plan still uses.
 #include <cstdint>
+#include <vector>
 
 #include "store/rule_text.h"
+#include "store/rule_text_parts.h"
 #include "ui/item_editor_frame.h"
 
 namespace gw::ui {
@@ -22,9 +24,10 @@ public:
     // Collection rules: a cleaning group of the current rule out, a text in as a new group.
     void ExportCleaningGroup(const QString& group);
     void ImportCleaningGroup();
-    // Publish rules: the parameter values of the current rule out, a text in (appended).
-    void ExportParameterValues();
-    void ImportParameterValues();
+    // Publish rules: the parameter grid's rows out as a text; the rows of a text taken in
+    // (empty when the transfer was cancelled).
+    void ExportParameterValues(const std::vector<store::ParameterValue>& rows);
+    std::vector<store::ParameterValue> ImportParameterValues();
 
 signals:
     // Each transfer window before it runs modally; a listener that closes it ends the transfer.

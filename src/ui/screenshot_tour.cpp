@@ -23,6 +23,7 @@
 #include "ui/screenshot_windows.h"
 #include "store/rule_text.h"
 #include "ui/item_tree.h"
+#include "ui/parameter_value_editor.h"
 #include "ui/work_window.h"
 
 namespace gw::ui {
@@ -155,6 +156,14 @@ void SaveTransferWindows(WorkWindow& work, const QString& dir) {
     }
 }
 
+// The publish rule's parameter value editor, with a template of the demo's kind.
+void SaveParameterValueEditor(WorkWindow& work, const QString& dir) {
+    ParameterValueEditor editor("<[标题]>（<[time=Y年M月D日]>）", &work);
+    editor.show();
+    Settle();
+    SaveScreenshot(&editor, dir, "posteditor");
+}
+
 }  // namespace
 
 bool SaveScreenshot(QWidget* widget, const QString& dir, const QString& name) {
@@ -194,6 +203,7 @@ void StartScreenshotTour(WorkWindow& work, const QString& dir) {
         Settle();
         SaveScreenshot(&autolist, dir, "editor-cj-autolist");
     });
+    stages->push_back([window, dir] { SaveParameterValueEditor(*window, dir); });
     stages->push_back([window] { window->close(); });
     auto next = std::make_shared<std::function<void(std::size_t)>>();
     // The pending timer holds the chain; the chain itself only looks at it.

@@ -23,6 +23,7 @@
 #include "store/rule_text.h"
 #include "ui/item_tree.h"
 #include "ui/collection_rule_editor.h"
+#include "ui/publish_rule_editor.h"
 #include "ui/rule_editor.h"
 
 namespace gw::ui {
@@ -33,8 +34,11 @@ using store::ItemKind;
 class RuleTextWindowTest : public EditorFixture {
 protected:
     std::unique_ptr<RuleEditor> Open(ItemKind kind) {
-        std::unique_ptr<RuleEditor> editor = kind == ItemKind::cj ? std::make_unique<CollectionRuleEditor>(*db)
-                                                                  : std::make_unique<RuleEditor>(*db, kind);
+        // The collection and publish rules go through their own windows (the cleaning groups and the
+        // parameter grid live there).
+        std::unique_ptr<RuleEditor> editor = kind == ItemKind::cj     ? std::make_unique<CollectionRuleEditor>(*db)
+                                             : kind == ItemKind::post ? std::make_unique<PublishRuleEditor>(*db)
+                                                                      : std::make_unique<RuleEditor>(*db, kind);
         EXPECT_TRUE(editor->Load());
         editor->show();
         QObject::connect(editor.get(), &RuleEditor::transferWindowOpened, editor.get(), [this](RuleTextWindow* window) {

@@ -1,0 +1,100 @@
+#include "ui/parameter_value_editor.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "rules/template.h"
+#include "ui/message_service.h"
+
+namespace gw::ui {
+namespace {
+
+struct Span {
+    qsizetype start = -1;
+    qsizetype length = 0;
+};
+
+// The first opening bracket followed by another before anything that could close it (or a
+// closing bracket followed by another closing one): from the first bracket to the second.
+Span UnpairedBracket(const QString& text, const QString& bracket, const QString& stops) {
+    for (qsizetype at = text.indexOf(bracket); at >= 0; at = text.indexOf(bracket, at + 1)) {
+        for (qsizetype i = at + bracket.size(); i < text.size() && !stops.contains(text[i]); ++i) {
+            if (text.mid(i, bracket.size()) == bracket) return {at, i + bracket.size() - at};
+        }
+    }
+    return {};
+}
+
+Span ReferenceBracketError(const QString& text) {
+    const Span open = UnpairedBracket(text, "<[", "(?:]>");
+    return open.start >= 0 ? open : UnpairedBracket(text, "]>", "(?:<[");
+}
+
+}  // namespace
+
+ParameterValueEditor::ParameterValueEditor(const QString& text, QWidget* parent) : QDialog(parent) {
+    setObjectName("Tfrm_posteditor");
+    setWindowTitle("编辑窗");
+    setModal(true);
+    resize(560, 360);
+    auto* header = new QLabel("请在下栏输入参数的值，点击工具栏按钮可插入对应功能标记", this);
+    auto* tools = new QToolBar(this);
+    QAction* data_tag = tools->addAction("数据项");
+    data_tag->setObjectName("Btn_data");
+    data_tag->setToolTip("引用采集规则中的数据项。\n\n格式为：<[数据项名称]>\n\n注：数据项名称不是用于发布的参数名");
+    QAction* random_tag = tools->addAction("随机");
+    random_tag->setObjectName("Btn_random");
+    QAction* time_tag = tools->addAction("时间");
+    time_tag->setObjectName("Btn_time");
+    memo_ = new QPlainTextEdit(text, this);
+    memo_->setObjectName("Memo_value");
+    auto* buttons = new QDialogButtonBox(this);
+    auto* ok = buttons->addButton("确定", QDialogButtonBox::AcceptRole);
+    ok->setObjectName("Btn_ok");
+    auto* cancel = buttons->addButton("取消", QDialogButtonBox::RejectRole);
+    cancel->setObjectName("Btn_cancel");
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(header);
+    layout->addWidget(tools);
+    layout->addWidget(memo_, 1);
+    layout->addWidget(buttons);
+
+    connect(data_tag, &QAction::triggered, this,
+            [this] { InsertTag("请填写采集规则数据项名称：", static_cast<int>(rules::TagKind::data)); });
+    connect(random_tag, &QAction::triggered, this,
+            [this] { InsertTag("请填写随机选取范围：", static_cast<int>(rules::TagKind::random)); });
+    connect(time_tag, &QAction::triggered, this,
+            [this] { InsertTag("请设置时间格式：", static_cast<int>(rules::TagKind::time)); });
+    connect(ok, &QPushButton::clicked, this, [this] {
+        if (Confirm()) accept();
+    });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QString ParameterValueEditor::Text() const { return memo_->toPlainText(); }
+
+void ParameterValueEditor::InsertTag(const QString& prompt, int kind) {
+    const std::optional<QString> argument = AskText(this, "输入窗", prompt, false);
+    if (!argument) return;
+    const std::string tag = rules::MakeTag(argument->toStdString(), static_cast<rules::TagKind>(kind));
+    memo_->insertPlainText(QString::fromStdString(tag));
+}
+
+bool ParameterValueEditor::Confirm() {
+    const Span error = ReferenceBracketError(Text());
+    if (error.start < 0) return true;
+    QTextCursor cursor = memo_->textCursor();
+    cursor.setPosition(static_cast<int>(error.start));
+    cursor.setPosition(static_cast<int>(error.start + error.length), QTextCursor::KeepAnchor);
+    memo_->setTextCursor(cursor);
+    memo_->setFocus();
+    ShowInformation(this, "标记使用错误，请修改");
+    return false;
+}
+
+}  // namespace gw::ui

@@ -1,0 +1,26 @@
+#pragma once
+// The editor of one publish parameter's value template (Tfrm_posteditor): a memo and buttons
+// that insert a data item reference, a random pick and a time tag at the caret. OK refuses a
+// text whose reference brackets <[ ]> are not paired.
+#include <QDialog>
+
+class QPlainTextEdit;
+
+namespace gw::ui {
+
+class ParameterValueEditor : public QDialog {
+    Q_OBJECT
+public:
+    explicit ParameterValueEditor(const QString& text, QWidget* parent = nullptr);
+
+    QString Text() const;
+    // The OK button's check; true when the text was accepted.
+    bool Confirm();
+
+private:
+    void InsertTag(const QString& prompt, int kind);
+
+    QPlainTextEdit* memo_ = nullptr;
+};
+
+}  // namespace gw::ui
