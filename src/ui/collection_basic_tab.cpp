@@ -14,6 +14,7 @@
 #include "ui/collection_form.h"
 #include "ui/field_binder.h"
 #include "ui/plan_form.h"
+#include "ui/rule_hints.h"
 
 namespace gw::ui {
 namespace {
@@ -37,7 +38,9 @@ CollectionBasicTab::CollectionBasicTab(FieldBinder& binder, QWidget* parent) : Q
     fetch_grid->addWidget(AddCheck(binder, fetch, "Compresspage", "采集目标为压缩网页", "Compresspage", {}), 0, 1);
     fetch_grid->addWidget(AddCheck(binder, fetch, "RzDBCheckBox1", "目标需要启用缓存", "cachecontrol", {}), 1, 0);
     fetch_grid->addWidget(AddCheck(binder, fetch, "RzDBCheckBox2", "启用GET和POST混合模式", "usegetpost", {}), 1, 1);
-    fetch_grid->addWidget(AddCheck(binder, fetch, "RzDBCheckBox3", "启用SSL安全连接", "usessl", {}), 2, 0);
+    QWidget* use_ssl = AddCheck(binder, fetch, "RzDBCheckBox3", "启用SSL安全连接", "usessl", {});
+    use_ssl->setToolTip(kUseSslHint);
+    fetch_grid->addWidget(use_ssl, 2, 0);
 
     auto* order = new QWidget(this);
     auto* order_grid = new QGridLayout(order);

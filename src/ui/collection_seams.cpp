@@ -1,12 +1,13 @@
 #include "ui/collection_seams.h"
 
+#include "ui/browser_window.h"
 #include "ui/message_service.h"
 
 namespace gw::ui {
 
-std::optional<QString> TakeCookiesFromBrowser(QWidget* parent, store::ItemKind, const QString&) {
-    ShowInformation(parent, "“浏览器”窗口在本版本中尚未提供，请登录后将Cookies粘贴到“编辑Cookies”中。");
-    return std::nullopt;
+std::optional<QString> TakeCookiesFromBrowser(QWidget* parent, store::ItemKind kind, const QString& address) {
+    return OpenBrowserWindow(parent, kind == store::ItemKind::post ? kBrowserKindPublish : kBrowserKindCollection,
+                             address);
 }
 
 void ShowRuleTestWindow(QWidget* parent) { ShowInformation(parent, "“规则测试”窗口在本版本中尚未提供。"); }

@@ -1,7 +1,7 @@
 #pragma once
-// What the collection rule window hands to windows that other parts of the program provide: the
-// browser that logs in and returns cookies, the rule test window and the step tests. Until those
-// windows exist, each tells the user so and returns nothing; none pretends to have worked.
+// What the rule windows hand to windows that other parts of the program provide: the browser that
+// logs in and returns cookies, the rule test window and the step tests. A window that does not
+// exist yet tells the user so and returns nothing; none pretends to have worked.
 #include <QString>
 
 #include <optional>
@@ -13,7 +13,7 @@ class QWidget;
 namespace gw::ui {
 
 // The cookie text the user confirmed in the browser window for the rule kind, opened at the
-// address; nothing when the user did not confirm or the window is not available.
+// address; nothing when the user cancelled or took no cookies (the rule keeps its own).
 std::optional<QString> TakeCookiesFromBrowser(QWidget* parent, store::ItemKind kind, const QString& address);
 
 // The free rule test window ("测试工具").

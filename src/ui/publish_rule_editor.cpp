@@ -17,6 +17,7 @@
 #include <variant>
 
 #include "store/parameter_grid.h"
+#include "ui/collection_seams.h"
 #include "ui/field_binder.h"
 #include "ui/message_service.h"
 #include "ui/publish_accounts_tab.h"
@@ -212,7 +213,7 @@ void PublishRuleEditor::OnGetCookies() {
         web_->login_url->setFocus();
         return;
     }
-    ShowInformation(this, "“浏览器”窗口在本版本中尚未提供。");
+    if (auto cookies = TakeCookiesFromBrowser(this, store::ItemKind::post, address)) web_->cookies->setPlainText(*cookies);
 }
 
 void PublishRuleEditor::CommitEdits() {

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -407,7 +408,7 @@ TEST_F(CollectionRuleEditorTest, AChangedRuleEmptiesOnlyTheQueuesOfItsOwnPlans) 
     EXPECT_EQ(queued(theirs), 2);
 }
 
-TEST_F(CollectionRuleEditorTest, TheLoginAddressAndTheWindowsThatAreNotThereYet) {
+TEST_F(CollectionRuleEditorTest, TheLoginAddressOpensTheBrowserAndTheStepTestsSayTheyAreNotThereYet) {
     rule = Item(ItemKind::cj, "规则", Group(ItemKind::cj, "组"));
     db->Execute("update rule_c set urlattr='href', URLlogin='http:/', "
                 "Urllist='http://127.0.0.1/list_<%s=loop,1,9,1,3%>.html\r\nhttp://127.0.0.1/b' where id=?",
@@ -419,9 +420,19 @@ TEST_F(CollectionRuleEditorTest, TheLoginAddressAndTheWindowsThatAreNotThereYet)
     address->setText("http://");
     Click(*editor, "Btn_login");
     EXPECT_EQ(messages.back(), "请填写正确登录网址");
-    address->setText("http://127.0.0.1/login");
+    address->setText("http://127.0.0.1:1/login");
+#ifdef GW_WITH_WEBENGINE
+    // The browser window opens on the login address; cancelled, it leaves the rule's cookies alone.
+    QString opened_on;
+    QTimer::singleShot(100, [&opened_on] {
+        QWidget* browser = QApplication::activeModalWidget();
+        if (browser == nullptr || browser->objectName() != "TFrm_webview") return;
+        opened_on = browser->findChild<QLineEdit*>("Eurl")->text();
+        browser->findChild<QPushButton*>("Btn_cancel")->click();
+    });
     Click(*editor, "Btn_login");
-    EXPECT_NE(messages.back().find("尚未提供"), std::string::npos) << messages.back();
+    EXPECT_EQ(opened_on, "http://127.0.0.1:1/login");
+#endif
     EXPECT_TRUE(Control<QPlainTextEdit>(*editor, "lgcookies")->toPlainText().isEmpty());
     // Every help icon shows its title in the one help window.
     for (const char* title : {"帮助：采集配置-登陆设置", "帮助：数据整理"}) {
