@@ -94,15 +94,6 @@ QToolButton* MakeTagButton(QWidget* parent, const char* name, QWidget* field, st
     return button;
 }
 
-QToolButton* MakeHelpButton(QWidget* parent, const QString& title, const QString& text) {
-    auto* button = new QToolButton(parent);
-    button->setText("?");
-    button->setToolTip(title);
-    button->setProperty("helpTitle", title);
-    QObject::connect(button, &QToolButton::clicked, button, [button, title, text] { ShowHelp(button, title, text); });
-    return button;
-}
-
 QPushButton* StepTestButton(QWidget* parent, const char* name, const QString& step) {
     auto* button = new QPushButton("测试", parent);
     button->setObjectName(name);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "rules/rule_syntax.h"
+#include "ui/help_window.h"
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -35,8 +36,6 @@ bool InsertTag(QWidget* field, const QString& tag, bool once);
 // The button inserts the first entry's tag; its menu offers every entry.
 QToolButton* MakeTagButton(QWidget* parent, const char* name, QWidget* field, std::initializer_list<TagEntry> entries);
 
-// A "?" icon that shows the help window with the title and the text.
-QToolButton* MakeHelpButton(QWidget* parent, const QString& title, const QString& text);
 
 // The button beside a rule field that runs the field's step test.
 QPushButton* StepTestButton(QWidget* parent, const char* name, const QString& step);

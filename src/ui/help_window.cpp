@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -38,6 +39,15 @@ void ShowHelp(QWidget* from, const QString& title, const QString& text) {
     window->findChild<QPlainTextEdit*>("helptext")->setPlainText(text);
     window->show();
     window->raise();
+}
+
+QToolButton* MakeHelpButton(QWidget* parent, const QString& title, const QString& text) {
+    auto* button = new QToolButton(parent);
+    button->setText("?");
+    button->setToolTip(title);
+    button->setProperty("helpTitle", title);
+    QObject::connect(button, &QToolButton::clicked, button, [button, title, text] { ShowHelp(button, title, text); });
+    return button;
 }
 
 }  // namespace gw::ui

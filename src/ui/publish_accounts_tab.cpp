@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <string>
@@ -17,6 +18,8 @@
 
 #include "ui/item_editor_frame.h"
 #include "ui/plan_form.h"
+#include "ui/help_window.h"
+#include "ui/publish_help.h"
 #include "ui/rule_form.h"
 
 namespace gw::ui {
@@ -78,7 +81,11 @@ PublishAccountsTab::PublishAccountsTab(FieldBinder& binder, ItemEditorFrame& fra
     auto* caption = new QLabel("帐号密码队列:", this);
     caption->setBuddy(table_);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(caption);
+    auto* head = new QHBoxLayout;
+    head->addWidget(caption);
+    head->addStretch(1);
+    head->addWidget(MakeHelpButton(this, publish_help::kAccounts.title, publish_help::kAccounts.text));
+    layout->addLayout(head);
     layout->addWidget(table_, 1);
     layout->addLayout(buttons);
     layout->addWidget(same);

@@ -8,10 +8,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "ui/field_binder.h"
 #include "ui/plan_form.h"
+#include "ui/help_window.h"
+#include "ui/publish_help.h"
 #include "ui/rule_form.h"
 
 namespace gw::ui {
@@ -45,9 +48,11 @@ PublishBasicTab::PublishBasicTab(FieldBinder& binder, QWidget* parent) : QWidget
     title_tag->setAutoDefault(false);
     AddRow(top, 0, "检查网址:", check_url);
     top->addWidget(title_tag, 0, 2);
+    top->addWidget(MakeHelpButton(addresses, publish_help::kCheckUrl.title, publish_help::kCheckUrl.text), 0, 3);
     QLineEdit* post_url = TextField(binder, addresses, "URLpost", "URLpost");
     post_url->setToolTip("发布网址不带参数，数据项之外的参数在“参数取值-附加参数”中设置");
     AddRow(top, 1, "发布网址:<span style='color:red'>*</span>", post_url, 2);
+    top->addWidget(MakeHelpButton(addresses, publish_help::kPostUrl.title, publish_help::kPostUrl.text), 1, 3);
 
     auto* reply = new QGroupBox("回复", this);
     auto* reply_grid = new QGridLayout(reply);
@@ -60,6 +65,7 @@ PublishBasicTab::PublishBasicTab(FieldBinder& binder, QWidget* parent) : QWidget
     reply_url = TextField(binder, reply, "URLreply", "URLreply");
     reply_url->setMaxLength(250);
     AddRow(reply_grid, 2, "回复网址:", reply_url, 2);
+    reply_grid->addWidget(MakeHelpButton(reply, publish_help::kReply.title, publish_help::kReply.text), 0, 3);
 
     auto* limits = new QGroupBox("发布", this);
     auto* grid = new QGridLayout(limits);
@@ -90,6 +96,7 @@ PublishBasicTab::PublishBasicTab(FieldBinder& binder, QWidget* parent) : QWidget
                                    {{"不使用", 0}, {"格式：年月", 1}, {"格式：年月/日", 2}, {"格式：年/月/日", 3}, {"格式：年/月日", 4}});
     AddRow(grid, 4, "在FTP路径及显示URL下建立子目录", folders);
     AddRow(grid, 5, "文件显示Url:", TextField(binder, limits, "URLfile", "URLfile"), 2);
+    grid->addWidget(MakeHelpButton(limits, publish_help::kFileUrl.title, publish_help::kFileUrl.text), 5, 3);
     grid->setColumnStretch(2, 1);
 
     auto* layout = new QVBoxLayout(this);

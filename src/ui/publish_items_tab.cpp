@@ -4,9 +4,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHBoxLayout>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "ui/publish_parameter_grid.h"
+#include "ui/help_window.h"
+#include "ui/publish_help.h"
 #include "ui/rule_form.h"
 
 namespace gw::ui {
@@ -38,9 +42,14 @@ PublishItemsTab::PublishItemsTab(FieldBinder& binder, RuleEditor& editor, QWidge
         grid_layout->addWidget(edit, row, column + 1);
         ++at;
     }
+    grid_layout->addWidget(MakeHelpButton(names, publish_help::kItems.title, publish_help::kItems.text), 0, 4);
     auto* values = new QGroupBox("参数取值:", this);
     auto* values_layout = new QVBoxLayout(values);
     grid = new PublishParameterGrid(editor, values);
+    auto* values_head = new QHBoxLayout;
+    values_head->addStretch(1);
+    values_head->addWidget(MakeHelpButton(values, publish_help::kValues.title, publish_help::kValues.text));
+    values_layout->addLayout(values_head);
     values_layout->addWidget(grid);
 
     auto* layout = new QVBoxLayout(this);

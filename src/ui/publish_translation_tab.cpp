@@ -4,9 +4,12 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "ui/field_binder.h"
+#include "ui/help_window.h"
+#include "ui/publish_help.h"
 #include "ui/rule_form.h"
 
 namespace gw::ui {
@@ -32,6 +35,7 @@ PublishTranslationTab::PublishTranslationTab(FieldBinder& binder, QWidget* paren
     // Both language boxes share the row; the platform shows one of them.
     grid->addWidget(youdao, 1, 1);
     AddRow(grid, 2, "翻译对象参数名:", parameters, 2);
+    grid->addWidget(MakeHelpButton(this, publish_help::kTranslateParams.title, publish_help::kTranslateParams.text), 2, 3, Qt::AlignTop);
     grid->setColumnStretch(2, 1);
     grid->setRowStretch(2, 1);
     auto* layout = new QVBoxLayout(this);

@@ -6,10 +6,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QHBoxLayout>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "ui/field_binder.h"
 #include "ui/plan_form.h"
+#include "ui/help_window.h"
+#include "ui/publish_help.h"
 #include "ui/rule_form.h"
 
 namespace gw::ui {
@@ -24,7 +28,6 @@ PublishWebTab::PublishWebTab(FieldBinder& binder, QWidget* parent) : QWidget(par
     cookies = MemoField(binder, this, "postcookies", "postcookies");
     cookies->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     referer = TextField(binder, this, "postreferer", "postreferer");
-    referer->setToolTip("来源网址（Referer）：发布请求中告诉网站从哪个页面提交；可填绝对网址或相对于发布网址的路径，为空时使用发布网址");
     QLineEdit* ok_code = TextField(binder, this, "postokcode", "postokcode");
 
     auto* grid = new QGridLayout;
@@ -33,12 +36,18 @@ PublishWebTab::PublishWebTab(FieldBinder& binder, QWidget* parent) : QWidget(par
     AddRow(grid, 1, "编辑发布COOKIES", cookies, 2);
     AddRow(grid, 2, "来源网址（Referer）", referer, 2);
     AddRow(grid, 3, "发布成功特征代码", ok_code, 2);
+    grid->addWidget(MakeHelpButton(this, publish_help::kReferer.title, publish_help::kReferer.text), 2, 3);
+    grid->addWidget(MakeHelpButton(this, publish_help::kOkCode.title, publish_help::kOkCode.text), 3, 3);
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(1, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Note(this, "1.本功能以用户登录方式，使用网站本身的发布程序发布文章，适用于大部分网站程序", kNoteMaroon));
     layout->addWidget(Note(this, "2.本功能类似发帖机，请大家勿将其用来在别人的网站作广告群发或恶意灌水", kNoteMaroon));
-    layout->addWidget(enabled);
+    auto* head = new QHBoxLayout;
+    head->addWidget(enabled);
+    head->addStretch(1);
+    head->addWidget(MakeHelpButton(this, publish_help::kWebPost.title, publish_help::kWebPost.text));
+    layout->addLayout(head);
     layout->addLayout(grid, 1);
 }
 

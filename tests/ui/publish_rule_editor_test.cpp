@@ -12,6 +12,7 @@
 #include <QTextCursor>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QStyledItemDelegate>
 #include <QLineEdit>
@@ -381,6 +382,31 @@ TEST_F(PublishRuleEditorTest, TheValueEditorInsertsTagsAndRefusesUnpairedBracket
     EXPECT_EQ(grid->item(0, 1)->text(), "第一行\r\n第二行<[time=Y]>");
     Control<QPushButton>(*editor, "Btn_ok")->click();
     EXPECT_EQ(Column("paralistvalue"), "<@title@>第一行\r\n第二行<[time=Y]><@/title@>\r\n");
+}
+
+TEST_F(PublishRuleEditorTest, EveryHelpIconShowsItsTitleInTheHelpWindow) {
+    auto editor = Open();
+    const QStringList titles = {"帮助：发布配置-检查网址", "帮助：发布设置-发布网址", "帮助：发布设置-回复",
+                                "帮助：发布配置-文件显示URL", "帮助：发布设置-发布项", "帮助：发布配置-参数取值",
+                                "帮助：发布配置-帐号密码队列", "帮助：发布配置-翻译对象参数表", "帮助：发布配置-模拟发布",
+                                "帮助：发布配置-发布成功特征码", "帮助：来源网址（Referer）"};
+    QStringList found;
+    for (QToolButton* icon : editor->findChildren<QToolButton*>())
+        if (icon->property("helpTitle").isValid()) found << icon->property("helpTitle").toString();
+    EXPECT_EQ(found.size(), titles.size()) << found.join(" ").toStdString();
+    for (const QString& title : titles) {
+        QToolButton* icon = nullptr;
+        for (QToolButton* candidate : editor->findChildren<QToolButton*>())
+            if (candidate->property("helpTitle").toString() == title) icon = candidate;
+        ASSERT_NE(icon, nullptr) << title.toStdString();
+        icon->click();
+        QWidget* help = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == "frm_help" && top->isVisible()) help = top;
+        ASSERT_NE(help, nullptr);
+        EXPECT_EQ(Control<QLabel>(*help, "helptitle")->text(), title);
+        EXPECT_FALSE(Control<QPlainTextEdit>(*help, "helptext")->toPlainText().isEmpty()) << title.toStdString();
+    }
 }
 
 }  // namespace
