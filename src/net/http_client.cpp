@@ -68,8 +68,9 @@ using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
 
 void Append(HeaderList& list, const std::string& line) {
     curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+    // On success the old head is part of the grown list: hand ownership over without freeing it.
     if (grown) {
-        list.release();
+        (void)list.release();
         list.reset(grown);
     }
 }
