@@ -1,12 +1,15 @@
 // gwrs: the restarter and updater companion of gleanwright and gleanwrightd.
 #include <clocale>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/product.h"
 #include "updater/command_line.h"
+#include "platform/program_folder.h"
 #include "updater/restart.h"
+#include "updater/update_run.h"
 
 namespace {
 
@@ -15,22 +18,39 @@ constexpr int kUsage = 1;
 constexpr int kFailed = 2;
 
 constexpr const char* kHelp =
-    "usage: gwrs [--headless] MODE PID COMMAND-LINE CHANNEL [ARGUMENTS]\n"
+    "usage: gwrs [--headless] [--folder DIR] MODE PID COMMAND-LINE CHANNEL [ARGUMENTS]\n"
     "  MODE           0 restart, 1 automatic update, 2 update asked for by the program\n"
     "  PID            the main program's process id (0: none)\n"
     "  COMMAND-LINE   the main program's path and arguments, each in double quotes\n"
     "  CHANNEL        the update channel\n"
     "  ARGUMENTS      the arguments for the main program's next start (\"/auto\")\n"
     "  --headless     no window; the log goes to standard output\n"
+    "  --folder DIR   the program folder (default: the main program's --folder, else\n"
+    "                 GLEANWRIGHT_HOME, else the folder of this program)\n"
     "  --version      the program's version\n";
+
+// The main program's own --folder, so an update lands where it keeps its files.
+std::optional<std::string> MainProgramFolder(const gw::updater::UpdaterCommand& command) {
+    const auto& words = command.main_arguments;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (words[i] == "--folder" && i + 1 < words.size()) return words[i + 1];
+        if (words[i].rfind("--folder=", 0) == 0) return words[i].substr(9);
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "C.UTF-8");
     std::vector<std::string> arguments;
+    std::optional<std::string> folder_option;
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
+        if (word == "--folder" && i + 1 < argc) {
+            folder_option = argv[++i];
+            continue;
+        }
         if (word == "--version") {
             std::cout << "gwrs " << gw::engine::kProductVersion << '\n';
             return kOk;
@@ -49,6 +69,13 @@ int main(int argc, char** argv) {
     }
     const gw::updater::UpdaterLog log = [](const std::string& line) { std::cout << line << std::endl; };
     if (command->mode == gw::updater::RestartMode) return gw::updater::RunRestart(*command, log) ? kOk : kFailed;
-    log("gwrs: updates are not available in this build");
-    return kFailed;
+    if (!folder_option) folder_option = MainProgramFolder(*command);
+    std::string error;
+    const auto folder = gw::platform::ResolveProgramFolder(folder_option, error);
+    if (!folder) {
+        std::cerr << "gwrs: " << error << '\n';
+        return kFailed;
+    }
+    const gw::updater::UpdateRunHooks hooks{log, log};
+    return gw::updater::RunUpdate(*command, *folder, hooks) ? kOk : kFailed;
 }

@@ -1,6 +1,7 @@
 #include "platform/process_watch.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -74,6 +75,21 @@ ProcessWaitResult WaitForProgramEnd(pid_t pid, const fs::path& program) {
         if (ready == 1) return ProcessWaitResult::Ended;
         if (ready < 0 && errno != EINTR) return ProcessWaitResult::Failed;
     }
+}
+
+bool TerminateProgram(pid_t pid, const fs::path& program, int grace_ms) {
+    const Descriptor pidfd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+    if (pidfd.get() < 0) return errno == ESRCH;
+    if (!ProcessRunsProgram(pid, program)) return true;
+    for (const int signal_number : {SIGTERM, SIGKILL}) {
+        if (syscall(SYS_pidfd_send_signal, pidfd.get(), signal_number, nullptr, 0) != 0) return errno == ESRCH;
+        pollfd ended{pidfd.get(), POLLIN, 0};
+        int ready = 0;
+        while ((ready = poll(&ended, 1, grace_ms)) < 0 && errno == EINTR) {
+        }
+        if (ready == 1) return true;
+    }
+    return false;
 }
 
 }  // namespace gw::platform

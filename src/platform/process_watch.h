@@ -21,4 +21,8 @@ bool ProcessRunsProgram(pid_t pid, const std::filesystem::path& program);
 // Waits until the process with the id ends, but only when it runs the program.
 ProcessWaitResult WaitForProgramEnd(pid_t pid, const std::filesystem::path& program);
 
+// Ends the process when it runs the program: SIGTERM, and SIGKILL when it has not ended after the
+// grace time. True when it has ended (or was not running the program).
+bool TerminateProgram(pid_t pid, const std::filesystem::path& program, int grace_ms);
+
 }  // namespace gw::platform
