@@ -76,6 +76,11 @@ int main(int argc, char** argv) {
         std::cerr << "gwrs: " << error << '\n';
         return kFailed;
     }
-    const gw::updater::UpdateRunHooks hooks{log, log};
+    gw::updater::UpdateRunHooks hooks;
+    hooks.log = log;
+    hooks.status = log;
+    hooks.message = [&log](const std::string& text) {
+        if (!text.empty()) log(text);
+    };
     return gw::updater::RunUpdate(*command, *folder, hooks) ? kOk : kFailed;
 }

@@ -110,6 +110,7 @@ std::string InstallUnguarded(const std::vector<UpdateFile>& files, const Install
 
         const auto received = Receive(file, staging, request);
         if (!received) return DownloadFailed(file);
+        if (request.received) request.received();
         std::vector<fs::path> unpacked;
         if (file.compress == 1 || file.compress == 2) {
             std::string error;

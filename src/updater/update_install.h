@@ -30,6 +30,8 @@ struct InstallRequest {
     // Called before anything is put in place when a file must not be installed while the main
     // program runs; false cancels the installation. May be empty.
     std::function<bool()> stop_main_program;
+    // Called after each file has been received and checked. May be empty.
+    std::function<void()> received;
 };
 
 // Empty on success; otherwise the status message that says what failed.

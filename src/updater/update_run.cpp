@@ -58,90 +58,118 @@ std::string ListAddress(const std::string& base, const std::string& channel) {
     return folder + channel + "/" + kListName;
 }
 
-class Run {
-public:
-    Run(const UpdaterCommand& command, const fs::path& folder, const UpdateRunHooks& hooks)
-        : command_(command), folder_(folder), ini_(store::IniPath(folder)), hooks_(hooks), client_(ini_) {}
+}  // namespace
 
-    bool Go() {
+struct UpdateSession::State {
+    State(const UpdaterCommand& c, const fs::path& f, const UpdateRunHooks& h)
+        : command(c), folder(f), ini(store::IniPath(f)), hooks(h), client(ini) {
+        client.control.stop = h.stop;
+        client.control.pump = h.pump;
+        client.control.progress = h.progress;
+    }
+
+    bool Message(const std::string& text) {
+        if (hooks.message) hooks.message(text);
+        return false;
+    }
+    bool Status(const std::string& text) {
+        if (hooks.status) hooks.status(text);
+        return false;
+    }
+    void Log(const std::string& line) {
+        if (hooks.log) hooks.log(line);
+    }
+
+    CheckResult Check() {
+        list = {};
         const std::string channel =
-            command_.channel.empty() ? store::IniReadString(ini_, "product", "type", "") : command_.channel;
-        const std::string installed = rules::TrimBlanks(store::IniReadString(ini_, "product", "ver", ""));
-        if (channel.empty() || installed.empty()) return Status("获取版本信息失败");
-        if (command_.mode == ByHandMode) {
-            const std::string softname = store::IniReadString(ini_, "product", "softname", "");
-            if (softname.empty() || softname.find('/') != std::string::npos) return Status("获取程序信息失败");
-            main_program_ = folder_ / softname;
+            command.channel.empty() ? store::IniReadString(ini, "product", "type", "") : command.channel;
+        const std::string installed = rules::TrimBlanks(store::IniReadString(ini, "product", "ver", ""));
+        if (channel.empty() || installed.empty()) return Failed(Message("获取版本信息失败"));
+        if (command.mode == ByHandMode) {
+            const std::string softname = store::IniReadString(ini, "product", "softname", "");
+            if (softname.empty() || softname.find('/') != std::string::npos) {
+                Message("获取程序信息失败");
+                return Failed(Status("无法启动更新"));
+            }
+            main_program = folder / softname;
         } else {
-            main_program_ = command_.main_program;
+            main_program = command.main_program;
         }
 
-        const std::string base = rules::TrimBlanks(store::IniReadString(ini_, "update", "base", ""));
+        const std::string base = rules::TrimBlanks(store::IniReadString(ini, "update", "base", ""));
         const std::string address = ListAddress(base, channel);
-        if (base.empty() || !net::IsTrustedUpdateAddress(address)) return Status("获取更新信息失败");
-        const auto text = Fetch(client_, address);
-        if (!text) return Status("获取更新信息失败");
+        if (base.empty() || !net::IsTrustedUpdateAddress(address)) return Failed(Message("获取更新信息失败"));
+        const auto text = Fetch(client, address);
+        if (!text) return Failed(Message("获取更新信息失败"));
 
         // Nothing is installed from a list the configured key has not signed.
         std::string key_error;
-        const auto key = ConfiguredPublicKey(folder_, key_error);
-        if (!key_error.empty()) return Status("更新失败：" + key_error);
+        const auto key = ConfiguredPublicKey(folder, key_error);
+        if (!key_error.empty()) return Failed(Message("更新失败：" + key_error));
         if (key) {
-            const auto signature = Fetch(client_, address + kSignatureSuffix);
+            const auto signature = Fetch(client, address + kSignatureSuffix);
             if (!signature || !VerifyListSignature(*text, rules::TrimBlanks(*signature), *key))
-                return Status("更新列表的签名无效，不安装更新");
+                return Failed(Message("更新列表的签名无效，不安装更新"));
         }
 
-        const UpdateList list = ReadUpdateList(*text, installed);
+        list = ReadUpdateList(*text, installed);
         switch (list.status) {
             case ListStatus::NoneNewer:
-                hooks_.log("无可用更新");
-                return true;
+                if (hooks.message) hooks.message("无可用更新");
+                return CheckResult::NoneNewer;
             case ListStatus::Empty:
-                return Status("获取更新信息无可用数据");
+                return Failed(Message("获取更新信息无可用数据"));
             case ListStatus::Invalid:
-                return Status("获取更新信息无效");
+                return Failed(Message("获取更新信息无效"));
             case ListStatus::Unreadable:
-                hooks_.log("警告：" + list.error);
-                return Status("执行更新失败");
+                Message("警告：" + list.error);
+                Log("执行更新失败");
+                return CheckResult::Failed;
             case ListStatus::BadFile:
-                return Status("解析更新信息失败");
+                return Failed(Message("解析更新信息失败"));
             case ListStatus::Newer:
                 break;
         }
+        if (hooks.message) hooks.message("");
         for (const UpdateEntry& entry : list.entries) {
-            hooks_.log(entry.title);
-            hooks_.log("日期：" + entry.date);
-            hooks_.log(entry.log);
+            Log(entry.title);
+            Log("日期：" + entry.date);
+            Log(entry.log);
         }
-        if (!key) return Status("未配置升级公钥（Gleanwright.ini [update] public_key），更新不会安装");
+        if (hooks.files) hooks.files(0, list.total);
+        if (!key) {
+            Status("未配置升级公钥（Gleanwright.ini [update] public_key），更新不会安装");
+            return CheckResult::NotInstallable;
+        }
+        return CheckResult::Ready;
+    }
 
+    bool Install() {
         InstallRequest request;
-        request.folder = folder_;
-        request.main_program = main_program_;
-        request.log = hooks_.log;
+        request.folder = folder;
+        request.main_program = main_program;
+        request.log = [this](const std::string& line) { Log(line); };
         request.download = [this](const UpdateFile& file, const fs::path& into, const std::string& name) {
             return Download(file, into, name);
         };
         request.stop_main_program = [this] { return StopMainProgram(); };
+        int done = 0;
+        request.received = [this, &done] {
+            if (hooks.files) hooks.files(++done, list.total);
+        };
         const std::string failed = InstallFiles(list.files, request);
         if (!failed.empty()) return Status(failed);
-        if (list.highest > 0 && !store::IniWriteString(ini_, "product", "ver", std::to_string(list.highest)))
+        if (list.highest > 0 && !store::IniWriteString(ini, "product", "ver", std::to_string(list.highest)))
             return Status("更新失败");
-        hooks_.status("更新完成");
-        StartMainProgram();
         return true;
     }
 
-private:
-    bool Status(const std::string& message) {
-        hooks_.status(message);
-        return false;
-    }
+    static CheckResult Failed(bool) { return CheckResult::Failed; }
 
     std::optional<fs::path> Download(const UpdateFile& file, const fs::path& into, const std::string& name) {
-        const net::DownloadContext download{client_.settings, client_.control,
-                                            [this](const std::string& text, net::LogColour) { hooks_.log(text); }, {}};
+        const net::DownloadContext download{client.settings, client.control,
+                                            [this](const std::string& text, net::LogColour) { Log(text); }, {}};
         std::string address = file.address;
         std::string received_name = name;
         net::HttpDownloadOptions options;
@@ -151,36 +179,56 @@ private:
         return into / received_name;
     }
 
-    // Without a window there is nobody to ask: a main program that must not run is ended.
+    // Without a window to ask in, a main program that must not run is ended (mode 1, and the
+    // headless form of mode 2); it is started again afterwards.
     bool StopMainProgram() {
-        if (command_.process_id <= 0 || main_program_.empty()) {
-            hooks_.log("请确认已关闭GW主程序");
+        if (command.process_id <= 0 || main_program.empty()) {
+            Log("请确认已关闭GW主程序");
             return true;
         }
-        return platform::TerminateProgram(static_cast<pid_t>(command_.process_id), main_program_, kCloseGraceMs);
+        return platform::TerminateProgram(static_cast<pid_t>(command.process_id), main_program, kCloseGraceMs);
     }
 
     void StartMainProgram() {
-        if (command_.mode == ByHandMode || main_program_.empty()) return;
-        if (command_.process_id > 0 &&
-            platform::ProcessRunsProgram(static_cast<pid_t>(command_.process_id), main_program_))
+        if (main_program.empty()) return;
+        if (command.process_id > 0 && platform::ProcessRunsProgram(static_cast<pid_t>(command.process_id), main_program))
             return;
-        if (!platform::SpawnDetached(main_program_, RestartArguments(command_)))
-            hooks_.log("gwrs: cannot start " + main_program_.string());
+        if (!platform::SpawnDetached(main_program, RestartArguments(command)))
+            Log("gwrs: cannot start " + main_program.string());
     }
 
-    const UpdaterCommand& command_;
-    fs::path folder_;
-    fs::path ini_;
-    const UpdateRunHooks& hooks_;
-    UpdaterNet client_;
-    fs::path main_program_;
+    UpdaterCommand command;
+    fs::path folder;
+    fs::path ini;
+    UpdateRunHooks hooks;
+    UpdaterNet client;
+    fs::path main_program;
+    UpdateList list;
 };
 
-}  // namespace
+UpdateSession::UpdateSession(const UpdaterCommand& command, const fs::path& folder, const UpdateRunHooks& hooks)
+    : state_(std::make_unique<State>(command, folder, hooks)) {}
+UpdateSession::~UpdateSession() = default;
+CheckResult UpdateSession::Check() { return state_->Check(); }
+bool UpdateSession::Install() { return state_->Install(); }
+void UpdateSession::StartMainProgram() { state_->StartMainProgram(); }
+int UpdateSession::total() const { return state_->list.total; }
 
 bool RunUpdate(const UpdaterCommand& command, const fs::path& folder, const UpdateRunHooks& hooks) {
-    return Run(command, folder, hooks).Go();
+    UpdateSession session(command, folder, hooks);
+    switch (session.Check()) {
+        case CheckResult::NoneNewer:
+            return true;
+        case CheckResult::Failed:
+        case CheckResult::NotInstallable:
+            return false;
+        case CheckResult::Ready:
+            break;
+    }
+    if (!session.Install()) return false;
+    if (hooks.status) hooks.status("更新完成");
+    if (command.mode != ByHandMode) session.StartMainProgram();
+    return true;
 }
 
 }  // namespace gw::updater

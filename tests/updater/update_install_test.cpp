@@ -137,8 +137,12 @@ public:  // the table of refused cases arranges through the fixture
 
     bool Run() {
         gw::updater::UpdaterCommand command;  // started by hand: no process to wait for
-        const gw::updater::UpdateRunHooks hooks{[this](const std::string& line) { log_ += line + "\n"; },
-                                                [this](const std::string& line) { status_ = line; }};
+        gw::updater::UpdateRunHooks hooks;
+        hooks.log = [this](const std::string& line) { log_ += line + "\n"; };
+        hooks.message = [this](const std::string& text) {
+            if (!text.empty()) status_ = text;
+        };
+        hooks.status = [this](const std::string& text) { status_ = text; };
         return gw::updater::RunUpdate(command, folder_.path(), hooks);
     }
 
@@ -245,7 +249,8 @@ TEST_F(UpdateInstallTest, NothingNewerIsNotAFailure) {
     gw::store::IniWriteString(gw::store::IniPath(folder_.path()), "product", "ver", "20001");
     Publish(List(), key_);
     EXPECT_TRUE(Run());
-    EXPECT_EQ(log_, "无可用更新\n");
+    EXPECT_EQ(status_, "无可用更新");
+    EXPECT_EQ(log_, "");
 }
 
 }  // namespace
