@@ -1,9 +1,17 @@
 // gwrs: the restarter and updater companion of gleanwright and gleanwrightd.
 #include <clocale>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
+
+#ifdef GW_WITH_UPDATE_WINDOW
+#include <QApplication>
+#include <QTimer>
+
+#include "ui/update_window.h"
+#endif
 
 #include "engine/product.h"
 #include "updater/command_line.h"
@@ -45,6 +53,7 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "C.UTF-8");
     std::vector<std::string> arguments;
     std::optional<std::string> folder_option;
+    bool headless = false;
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
         if (word == "--folder" && i + 1 < argc) {
@@ -59,7 +68,10 @@ int main(int argc, char** argv) {
             std::cout << kHelp;
             return kOk;
         }
-        if (word == "--headless") continue;
+        if (word == "--headless") {
+            headless = true;
+            continue;
+        }
         arguments.push_back(word);
     }
     const auto command = gw::updater::ParseUpdaterCommand(arguments);
@@ -76,6 +88,21 @@ int main(int argc, char** argv) {
         std::cerr << "gwrs: " << error << '\n';
         return kFailed;
     }
+#ifdef GW_WITH_UPDATE_WINDOW
+    // Without a display (a server, or gleanwrightd handing over) the headless form runs.
+    const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
+    if (!headless && display) {
+        QApplication app(argc, argv);
+        if (command->mode == gw::updater::AutoUpdateMode) QApplication::setApplicationName("GWupdater");
+        gw::ui::UpdateWindow window(*command, *folder);
+        window.show();
+        window.activateWindow();
+        QTimer::singleShot(0, &window, [&window] { window.RunCheck(); });
+        return QApplication::exec() == 0 ? kOk : kFailed;
+    }
+#else
+    (void)headless;  // without the desktop build every form is headless
+#endif
     gw::updater::UpdateRunHooks hooks;
     hooks.log = log;
     hooks.status = log;
