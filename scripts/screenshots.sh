@@ -2,8 +2,9 @@
 # Pictures of the desktop program for the documentation, in build/screenshots/: the start window,
 # the main window with each pane after a list step and after an article step, every tab of the
 # editors (editor-<kind>-<tab>.png), the transfer window in each of its modes (ruletext-<mode>.png),
-# the settings window (settings.png), both article lists (list-unpublished.png, list-published.png)
-# and the browser window on the demo site's first list page (browser.png).
+# the settings window (settings.png), both article lists (list-unpublished.png, list-published.png),
+# the browser window on the demo site's first list page (browser.png) and gwrs's update window
+# (update.png).
 # A demo folder is prepared against demo-site on 127.0.0.1; the program runs on a virtual display
 # and drives itself (hidden option --screenshots). GW_BUILD_DIR picks another build folder.
 set -euo pipefail

@@ -164,6 +164,7 @@ void StartScreenshotTour(WorkWindow& work, const QString& dir) {
     stages->push_back([window, dir] { SaveTransferWindows(*window, dir); });
     stages->push_back([window, dir] { SaveSettingsAndListWindows(*window, dir); });
     stages->push_back([window, dir] { SaveBrowserWindow(*window, dir); });
+    stages->push_back([window, dir] { SaveUpdateWindow(*window, dir); });
     stages->push_back([window] { window->close(); });
     auto next = std::make_shared<std::function<void(std::size_t)>>();
     // The pending timer holds the chain; the chain itself only looks at it.
