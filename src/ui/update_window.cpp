@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "ui/message_service.h"
+
 namespace gw::ui {
 
 namespace {
@@ -120,6 +122,9 @@ void UpdateWindow::RunCheck() {
     hooks.progress = [this](int percent) { pbar_->setValue(percent); };
     hooks.pump = [] { QCoreApplication::processEvents(); };
     hooks.stop = &closing_;
+    hooks.ask_close_main = [this] {
+        return AskOkCancel(this, "提示", "请先关闭GW主程序，关闭后点确定继续更新");
+    };
     session_ = std::make_unique<updater::UpdateSession>(command_, folder_, hooks);
 
     const updater::CheckResult result = session_->Check();

@@ -1,5 +1,8 @@
 #include "updater/update_run.h"
 
+#include <chrono>
+#include <thread>
+
 #include "net/download.h"
 #include "net/fetch.h"
 #include "net/update_manifest.h"
@@ -22,6 +25,7 @@ namespace {
 constexpr int kFetchTries = 3;
 constexpr int kTimeoutSeconds = 120;
 constexpr int kCloseGraceMs = 10000;
+constexpr int kAskWaitSteps = 50;  // 5 s in steps of 100 ms
 constexpr const char* kListName = "list.xml";
 
 // The fixed client values of gwrs: no User-Agent, no proxy, a 120-second time-out, and only the
@@ -186,7 +190,18 @@ struct UpdateSession::State {
             Log("请确认已关闭GW主程序");
             return true;
         }
-        return platform::TerminateProgram(static_cast<pid_t>(command.process_id), main_program, kCloseGraceMs);
+        const auto pid = static_cast<pid_t>(command.process_id);
+        if (command.mode == AutoUpdateMode || !hooks.ask_close_main)
+            return platform::TerminateProgram(pid, main_program, kCloseGraceMs);
+        while (platform::ProcessRunsProgram(pid, main_program)) {
+            if (!hooks.ask_close_main()) return false;
+            // The user said it is closed: give it a few seconds to end.
+            for (int i = 0; i < kAskWaitSteps && platform::ProcessRunsProgram(pid, main_program); ++i) {
+                if (hooks.pump) hooks.pump();
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+        return true;
     }
 
     void StartMainProgram() {

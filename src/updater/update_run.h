@@ -21,6 +21,9 @@ struct UpdateRunHooks {
     std::function<void(int percent)> progress;        // the running download
     std::function<void()> pump;                        // keeps the window alive during transfers
     std::atomic<bool>* stop = nullptr;                 // set when the window closes
+    // Asks the user to close the main program; false cancels. Empty (the headless form, and
+    // mode 1 always): the main program is ended instead.
+    std::function<bool()> ask_close_main;
 };
 
 enum class CheckResult {

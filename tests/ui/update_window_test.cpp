@@ -7,9 +7,14 @@
 #include <QPushButton>
 #include <QTextEdit>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <clocale>
 
 #include "store/ini_file.h"
+#include "support/spawn.h"
+#include "ui/message_service.h"
 #include "support/temp_folder.h"
 #include "support/update_server.h"
 
@@ -20,6 +25,18 @@ using gwtest::ReadFile;
 
 class UpdateWindowTest : public ::testing::Test {
 protected:
+    void TearDown() override { gw::ui::SetMessageAnswerer({}); }
+
+    // A list whose file must not be installed while the main program runs.
+    void PublishUmodList() {
+        const std::string list =
+            "<?xml version=\"1.0\"?>\n<main><update ver=\"20001\"><title>V</title><downfiles>" +
+            gwtest::FileElement(server_.Url("files/notes.txt"), "name=\"notes.txt\" umod=\"1\"", "notes v2\n") +
+            "</downfiles></update></main>";
+        server_.files["gw26/list.xml"] = list;
+        server_.files["gw26/list.xml.sig"] = key_.Sign(list);
+    }
+
     void SetUp() override {
         std::setlocale(LC_ALL, "C.UTF-8");
         folder_.Write("gleanwright", "main v1\n");
@@ -92,6 +109,35 @@ TEST_F(UpdateWindowTest, NothingNewerHidesTheUpdateButton) {
     window.RunCheck();
     EXPECT_EQ(Find<QTextEdit>(window, "rlog")->toPlainText(), "无可用更新");
     EXPECT_TRUE(Find<QPushButton>(window, "btn_update")->isHidden());
+}
+
+// The main program still runs: the user is asked to close it, and may cancel.
+TEST_F(UpdateWindowTest, ARunningMainProgramIsClosedByTheUserFirst) {
+    PublishUmodList();
+    for (const bool close_it : {false, true}) {
+        SCOPED_TRACE(close_it ? "closed" : "cancelled");
+        const pid_t main_pid = gwtest::SpawnChild({"sleep", "60"}, {}, true);
+        ASSERT_GT(main_pid, 0);
+        std::error_code ec;
+        gw::updater::UpdaterCommand command = command_;
+        command.process_id = main_pid;
+        command.main_program = fs::read_symlink("/proc/" + std::to_string(main_pid) + "/exe", ec).string();
+        int asked = 0;
+        gw::ui::SetMessageAnswerer([&](const gw::ui::MessageRequest& request) {
+            ++asked;
+            EXPECT_EQ(request.text, "请先关闭GW主程序，关闭后点确定继续更新");
+            if (close_it) kill(main_pid, SIGKILL);
+            return gw::ui::MessageAnswer{close_it, {}};
+        });
+        gw::ui::UpdateWindow window(command, folder_.path());
+        window.RunCheck();
+        Find<QPushButton>(window, "btn_update")->click();
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(Find<QLabel>(window, "Lab_msg")->text(), close_it ? "更新完成" : "更新已经取消");
+        EXPECT_EQ(fs::exists(folder_.path() / "notes.txt"), close_it);
+        kill(main_pid, SIGKILL);
+        waitpid(main_pid, nullptr, 0);
+    }
 }
 
 }  // namespace
