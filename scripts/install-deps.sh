@@ -9,7 +9,7 @@ packages=(
   libsqlite3-dev libsqlitecpp-dev
   libsimpleini-dev libicu-dev
   libopencc-dev libgraphicsmagick++1-dev
-  libssl-dev zlib1g-dev
+  libssl-dev zlib1g-dev libarchive-dev libpugixml-dev
   libcurl4-openssl-dev openssl nlohmann-json3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev microsocks tinyproxy-bin

@@ -4,8 +4,8 @@
 # editors (editor-<kind>-<tab>.png, with one more picture per inner tab: editor-cj-subpage-ts_collect.png),
 # the automatic list editor (editor-cj-autolist.png), the parameter value editor (posteditor.png), the
 # transfer window in each of its modes (ruletext-<mode>.png), the settings window (settings.png), both
-# article lists (list-unpublished.png, list-published.png) and the browser window on the demo site's
-# first list page (browser.png).
+# article lists (list-unpublished.png, list-published.png), the browser window on the demo site's
+# first list page (browser.png) and gwrs's update window (update.png).
 # A demo folder is prepared against demo-site on 127.0.0.1; the program runs on a virtual display
 # and drives itself (hidden option --screenshots). GW_BUILD_DIR picks another build folder.
 set -euo pipefail

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -39,6 +40,9 @@ constexpr int kUsage = 1;
 constexpr int kStartFailed = 2;
 constexpr int kOutOfMemory = 3;
 constexpr int kStoreFault = 4;
+// A restart was requested under systemd: the unit (Restart=on-failure) starts us again, since a
+// gwrs left behind in the unit's control group would be ended with it.
+constexpr int kRestartBySystemd = 5;
 
 constexpr const char* kHelp =
     "usage: gleanwrightd [--folder DIR] [--plans ID,ID...] [--once | --collect-list PLAN_ID |\n"
@@ -235,6 +239,7 @@ int Run(const std::filesystem::path& folder, const Options& options) {
     host.WriteLog(Pane::Info, "peak memory: " + std::to_string(PeakMemoryMiB()) + " MiB", Colour::grey);
     db.reset();
     if (state.OutOfMemory) return kOutOfMemory;
+    if (services.restart.requested && std::getenv("INVOCATION_ID")) return kRestartBySystemd;
     StartRequestedRestart(services);
     return store_fault ? kStoreFault : kOk;
 }

@@ -4,9 +4,22 @@
 #include "engine/product_keys.h"
 #include "engine/wait_pumping.h"
 #include "platform/process_spawn.h"
+#include "platform/program_folder.h"
 
 namespace gw::engine {
 namespace {
+
+// gwrs sits in the program folder, or beside the installed programs when the program folder is
+// elsewhere (GLEANWRIGHT_HOME, --folder); it finds the program folder from our arguments.
+std::filesystem::path UpdaterFolder(const std::filesystem::path& folder) {
+    std::error_code ec;
+    if (std::filesystem::exists(folder / net::kUpdaterFileName, ec)) return folder;
+    return platform::ExecutableFolder();
+}
+
+net::UpdaterLaunch RestartLaunchOf(const UpdateServices& services) {
+    return {UpdaterFolder(services.folder), kUpdateChannel, platform::OwnCommandLine()};
+}
 
 net::UpdaterLaunch LaunchOf(const UpdateServices& services) {
     return {services.folder, kUpdateChannel, platform::OwnCommandLine()};
@@ -37,7 +50,8 @@ bool RunUpdateCheck(StepContext& ctx, UpdateServices& services, int start_mode, 
 SchedulerHooks UpdateHooks(StepContext& ctx, UpdateServices& services) {
     SchedulerHooks hooks;
     hooks.request_restart = [&ctx, &services] {
-        return net::RequestRestart(services.folder, ctx.state.AutoMode, services.restart, InfoLogWriter(ctx.host));
+        return net::RequestRestart(UpdaterFolder(services.folder), ctx.state.AutoMode, services.restart,
+                                   InfoLogWriter(ctx.host));
     };
     hooks.check_for_update = [&ctx, &services](int start_mode, const std::string& arguments) {
         return RunUpdateCheck(ctx, services, start_mode, arguments);
@@ -47,7 +61,7 @@ SchedulerHooks UpdateHooks(StepContext& ctx, UpdateServices& services) {
 
 void StartRequestedRestart(const UpdateServices& services) {
     if (services.restart.requested)
-        net::StartUpdater(LaunchOf(services), net::UpdaterRestart, services.restart.arguments);
+        net::StartUpdater(RestartLaunchOf(services), net::UpdaterRestart, services.restart.arguments);
 }
 
 }  // namespace gw::engine

@@ -38,29 +38,6 @@ std::string Quoted(const std::string& text) {
     return "\"" + rules::ReplaceAllText(text, "\"", "\"\"") + "\"";
 }
 
-// Lower-case hex SHA-256 of the file; nothing when it cannot be read.
-std::optional<std::string> FileSha256(const fs::path& path) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> md(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!file || !md || EVP_DigestInit_ex(md.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
-    unsigned char buffer[64 * 1024];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-        if (EVP_DigestUpdate(md.get(), buffer, got) != 1) return std::nullopt;
-    }
-    if (std::ferror(file.get())) return std::nullopt;
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(md.get(), digest, &length) != 1) return std::nullopt;
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += kHex[digest[i] >> 4];
-        hex += kHex[digest[i] & 0x0f];
-    }
-    return hex;
-}
-
 bool IsSha256Text(const std::string& text) {
     if (text.size() != 64) return false;
     for (char c : text) {
@@ -163,6 +140,28 @@ bool CheckForUpdateUnguarded(const UpdateContext& ctx, int start_mode, const std
 }
 
 }  // namespace
+
+std::optional<std::string> FileSha256(const fs::path& path) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> md(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!file || !md || EVP_DigestInit_ex(md.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
+    unsigned char buffer[64 * 1024];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+        if (EVP_DigestUpdate(md.get(), buffer, got) != 1) return std::nullopt;
+    }
+    if (std::ferror(file.get())) return std::nullopt;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(md.get(), digest, &length) != 1) return std::nullopt;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        hex += kHex[digest[i] >> 4];
+        hex += kHex[digest[i] & 0x0f];
+    }
+    return hex;
+}
 
 std::vector<std::string> UpdaterArguments(int mode, long long process_id, const std::vector<std::string>& command_line,
                                           const std::string& channel, const std::string& arguments) {

@@ -4,6 +4,7 @@
 // Gleanwright.ini.
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ struct UpdateContext {
     std::function<void(int)> product_version_raised;
     int& product_version;             // the product version number the program keeps
 };
+
+// Lower-case hex SHA-256 of the file; nothing when it cannot be read.
+std::optional<std::string> FileSha256(const std::filesystem::path& path);
 
 // gwrs's arguments: mode; process id; the command line, each element double-quoted (inner
 // quotes doubled) and joined by single spaces; channel; the arguments for the next start.

@@ -43,6 +43,14 @@ bool AskYesNo(QWidget* parent, const QString& caption, const QString& text) {
            QMessageBox::Yes;
 }
 
+bool AskOkCancel(QWidget* parent, const QString& caption, const QString& text) {
+    if (Answerer()) return Answerer()({MessageKind::question, Caption(caption), text}).accepted;
+    QMessageBox box(QMessageBox::Information, Caption(caption), text, QMessageBox::Ok | QMessageBox::Cancel, parent);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.setWindowModality(Qt::ApplicationModal);
+    return box.exec() == QMessageBox::Ok;
+}
+
 std::optional<QString> AskText(QWidget* parent, const QString& caption, const QString& prompt, bool password) {
     if (Answerer()) {
         MessageAnswer answer = Answerer()(

@@ -33,6 +33,8 @@ void ShowInformation(QWidget* parent, const QString& text);
 void ShowWarning(QWidget* parent, const QString& text);
 // Yes/No question; true for Yes.
 bool AskYesNo(QWidget* parent, const QString& caption, const QString& text);
+// OK/Cancel with the information icon, above every window; true for OK.
+bool AskOkCancel(QWidget* parent, const QString& caption, const QString& text);
 // A line of text, or nothing when the prompt was cancelled. password: the typing shows "*".
 std::optional<QString> AskText(QWidget* parent, const QString& caption, const QString& prompt, bool password);
 

@@ -204,6 +204,7 @@ void StartScreenshotTour(WorkWindow& work, const QString& dir) {
         SaveScreenshot(&autolist, dir, "editor-cj-autolist");
     });
     stages->push_back([window, dir] { SaveParameterValueEditor(*window, dir); });
+    stages->push_back([window, dir] { SaveUpdateWindow(*window, dir); });
     stages->push_back([window] { window->close(); });
     auto next = std::make_shared<std::function<void(std::size_t)>>();
     // The pending timer holds the chain; the chain itself only looks at it.

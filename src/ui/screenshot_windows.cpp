@@ -11,7 +11,9 @@
 #include "ui/article_list_window.h"
 #include "ui/base_settings_window.h"
 #include "ui/browser_window.h"
+#include "engine/product.h"
 #include "ui/screenshot_tour.h"
+#include "ui/update_window.h"
 #include "ui/work_window.h"
 
 namespace gw::ui {
@@ -67,6 +69,19 @@ void SaveBrowserWindow(WorkWindow& work, const QString& dir) {
     window.TakeCookies();
     Settle();
     SaveScreenshot(&window, dir, "browser");
+}
+
+void SaveUpdateWindow(WorkWindow& work, const QString& dir) {
+    // The demo folder names no update base: the window shows its check failing, and nothing is
+    // contacted.
+    updater::UpdaterCommand command;
+    command.mode = updater::ProgramUpdateMode;
+    command.channel = engine::kUpdateChannel;
+    UpdateWindow window(command, work.Updates().folder, &work);
+    window.show();
+    window.RunCheck();
+    Settle();
+    SaveScreenshot(&window, dir, "update");
 }
 
 }  // namespace gw::ui
