@@ -113,7 +113,7 @@ std::string AdvanceStepTag(std::string& argument, bool is_subloop) {
     SplitByText(argument, ",", parts);
     const bool loop = is_subloop || TrimBlanks(parts[0]) == "loop";
     const std::string range = TrimBlanks(parts[1]) + "," + TrimBlanks(parts[2]) + "," + TrimBlanks(parts[3]) + ",";
-    const std::string value = ZeroPad(tag.width, tag.current);
+    std::string value = ZeroPad(tag.width, tag.current);
     if (tag.current == tag.end)
         argument = loop ? "loop," + range + TrimBlanks(parts[1]) : "noloop," + range + value;
     else

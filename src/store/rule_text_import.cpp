@@ -48,7 +48,7 @@ bool NameTaken(Connection& db, const std::string& table, const std::string& name
 // a look when all before it are taken.
 std::string UniqueItemName(Connection& db, const std::string& table, const std::string& base) {
     for (int i = 0; i < 1000; ++i) {
-        const std::string candidate = i == 0 ? base : base + "(" + std::to_string(i) + ")";
+        std::string candidate = i == 0 ? base : base + "(" + std::to_string(i) + ")";
         if (!NameTaken(db, table, candidate)) return candidate;
     }
     return base + "(1000)";

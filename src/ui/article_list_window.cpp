@@ -359,6 +359,7 @@ std::vector<std::int64_t> ArticleListWindow::SelectedIds() const {
     std::set<int> rows;
     for (const QModelIndex& index : grid_->selectionModel()->selectedRows()) rows.insert(index.row());
     std::vector<std::int64_t> ids;
+    ids.reserve(rows.size());
     for (const int row : rows) ids.push_back(grid_->item(row, 0)->data(Qt::UserRole).toLongLong());
     return ids;
 }

@@ -63,7 +63,7 @@ bool EveryLinePasses(QPlainTextEdit* memo, bool (*passes)(const QString&)) {
     QStringList kept;
     bool ok = true;
     for (int i = static_cast<int>(lines.size()) - 1; i >= 0; --i) {
-        const QString line = lines[i];
+        const QString& line = lines[i];
         if (line.trimmed().isEmpty()) continue;
         if (!passes(line)) {
             // The walk ends here: the lines above stay as they are.

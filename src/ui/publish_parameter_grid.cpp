@@ -215,6 +215,7 @@ bool PublishParameterGrid::HasUnsavedEdits() const { return save_->isEnabled(); 
 
 std::vector<store::ParameterValue> PublishParameterGrid::Rows() const {
     std::vector<store::ParameterValue> rows;
+    rows.reserve(static_cast<std::size_t>(table_->rowCount()));
     for (int row = 0; row < table_->rowCount(); ++row)
         rows.push_back({CellText(table_, row, kNameColumn).toStdString(), CellText(table_, row, kValueColumn).toStdString()});
     return rows;
