@@ -1,5 +1,6 @@
 #include "console_host.h"
 
+#include <algorithm>
 #include <iostream>
 #include <string_view>
 #include <utility>
@@ -115,6 +116,11 @@ void ConsoleHost::Pump() {
     ++second_depth_;
     on_second();
     --second_depth_;
+}
+
+long ConsoleHost::MillisecondsToNextTick() const {
+    const auto left = last_tick_ + std::chrono::seconds(1) - std::chrono::steady_clock::now();
+    return std::max<long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(left).count());
 }
 
 void ConsoleHost::ShowMessage(const std::string& text) {

@@ -30,6 +30,8 @@ public:
     // Called from Pump once a second: the main loop's tick, and while a step runs inside that
     // tick a nested one, so the watchdog and the time windows keep counting. Never deeper.
     std::function<void()> on_second;
+    // Milliseconds until Pump next calls on_second (0 when due).
+    long MillisecondsToNextTick() const;
     // Called once when a stop signal is first seen, as the stop button would be.
     std::function<void()> on_stop;
     // Whether status texts are written (the start's are; the transfer states of the loop only

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <chrono>
 #include <set>
-#include <thread>
+#include <ctime>
 
 #include "engine/article_outcome.h"
 #include "engine/engine_models.h"
@@ -195,7 +195,11 @@ RunSummary RunAutomation(gw::engine::StepContext& ctx, gw::store::Settings& sett
         if (host.StopSignalled() && !state.BusyFlag) break;
         // Out of memory ends the run; the caller saves the state and exits with its status.
         if (state.OutOfMemory && !state.BusyFlag) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Nothing happens between ticks: sleep until the next one rather than waking twenty times
+        // a second. nanosleep ends early on a signal, so a stop or reload is seen at once.
+        const long wait_ms = std::clamp<long>(host.MillisecondsToNextTick(), 1, 1000);
+        struct timespec pause {wait_ms / 1000, (wait_ms % 1000) * 1'000'000L};
+        ::nanosleep(&pause, nullptr);
     }
     host.on_second = nullptr;
     host.on_stop = nullptr;
