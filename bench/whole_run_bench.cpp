@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
                 "insert into glist (g_id, g_name, g_type) values (1, 'g', 'plan');"
                 "insert into plan (id, name, g_id, rulecj, rulemg, rulepost, plandelay) values (1, 'plan', 1, 1, 1, "
                 "1, 0); update base set delaytime=0");
-        db.exec("update plan set postnum=" + std::to_string(articles));
+        db.exec("update plan set postnum=" + std::to_string(articles) + "; update rule_c set getnum=0");
     }
 
     std::vector<std::string> command;
