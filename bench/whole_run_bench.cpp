@@ -2,7 +2,9 @@
 // articles of about 200 KB (list page, title and body items) and a local target that accepts the
 // form posts. Prints user + system CPU in all and per published article, the peak resident
 // memory and the wall time.
-// Arguments: [N] [wrapper ...], e.g. `whole_run_bench 30 perf record -g -o /tmp/gw.perf --`.
+// With --scrapy SPIDER, the same job is then done by that Scrapy spider (bench/scrapy_spider.py,
+// Debian's python3-scrapy) against the same site, and both are printed with their ratio.
+// Arguments: [N] [--scrapy SPIDER] [wrapper ...], e.g. `whole_run_bench 30 perf record -o f --`.
 #include <SQLiteCpp/Database.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -86,7 +88,15 @@ int main(int argc, char** argv) {
                              "text/html; charset=utf-8");
     });
     std::atomic<int> posts{0};
-    site.server().Post("/post.php", [&posts](const httplib::Request&, httplib::Response& response) {
+    // The body is read as it comes, not parsed as a form: the parser's size limit would refuse a
+    // 200 KB article, and the bytes received show both posts carry the whole article.
+    std::atomic<long long> posted_bytes{0};
+    site.server().Post("/post.php", [&posts, &posted_bytes](const httplib::Request&, httplib::Response& response,
+                                                           const httplib::ContentReader& reader) {
+        reader([&posted_bytes](const char*, std::size_t length) {
+            posted_bytes += static_cast<long long>(length);
+            return true;
+        });
         ++posts;
         response.set_content("1", "text/html");
     });
@@ -107,8 +117,9 @@ int main(int argc, char** argv) {
                      "<@/正文@>");
         rule.exec();
         SQLite::Statement post(db,
-                               "insert into rule_post (id, name, URLpost, ptitle, paralistvalue) values (1, 'p', ?, "
-                               "'title', 'content=<[正文]>')");
+                               "insert into rule_post (id, name, URLpost, ptitle, pcontent, paralist, paralistvalue, "
+                               "len_c_s, len_c_l) values (1, 'p', ?, 'title', 'content', 'title\r\ncontent', "
+                               "'<@title@><[标题]><@/title@>\r\n<@content@><[正文]><@/content@>', 0, 1000000)");
         post.bind(1, site.Url("/post.php"));
         post.exec();
         db.exec("insert into rule_key (id, name) values (1, 'k');"
@@ -119,18 +130,40 @@ int main(int argc, char** argv) {
     }
 
     std::vector<std::string> command;
-    for (int i = 2; i < argc; ++i) command.emplace_back(argv[i]);
+    std::string spider;
+    for (int i = 2; i < argc; ++i) {
+        if (std::string(argv[i]) == "--scrapy" && i + 1 < argc) {
+            spider = argv[++i];
+        } else {
+            command.emplace_back(argv[i]);
+        }
+    }
     for (const std::string& arg : {std::string(GW_BIN_DIR) + "/gleanwrightd", std::string("--folder"), folder.string(),
                                   std::string("--plans"), std::string("1"), std::string("--once")})
         command.push_back(arg);
     const Usage usage = Run(command);
     SQLite::Database db((folder / "gw.db").string(), SQLite::OPEN_READONLY);
     const int published = db.execAndGet("select count(*) from list where postflag=1 and errflag=0").getInt();
-    std::printf("gleanwrightd --once: exit %d, %d articles, %d published, %d posts received\n", usage.exit_code,
-                articles, published, posts.load());
+    std::printf("gleanwrightd --once: exit %d, %d articles, %d published, %d posts received (%lld bytes)\n",
+                usage.exit_code, articles, published, posts.load(), posted_bytes.load());
     // Per published article, start-up included: run with 1 to see the start-up alone.
     std::printf("CPU %.1f ms in all, %.2f ms per published article; peak memory %.1f MiB; wall %.1f s\n",
                 usage.cpu_seconds * 1000, usage.cpu_seconds * 1000 / std::max(1, published), usage.peak_kib / 1024.0,
                 usage.wall_seconds);
-    return usage.exit_code == 0 ? 0 : 1;
+    if (spider.empty()) return usage.exit_code == 0 ? 0 : 1;
+
+    const int before = posts.load();
+    const long long bytes_before = posted_bytes.load();
+    const std::string base = site.Url("");
+    const Usage scrapy = Run({"/usr/bin/python3", "-m", "scrapy", "runspider", spider, "-a", "base=" + base});
+    const int scrapy_posts = posts.load() - before;
+    std::printf("scrapy: exit %d, %d posts received (%lld bytes)\n", scrapy.exit_code, scrapy_posts,
+                posted_bytes.load() - bytes_before);
+    std::printf("CPU %.1f ms in all, %.2f ms per posted article; peak memory %.1f MiB; wall %.1f s\n",
+                scrapy.cpu_seconds * 1000, scrapy.cpu_seconds * 1000 / std::max(1, scrapy_posts),
+                scrapy.peak_kib / 1024.0, scrapy.wall_seconds);
+    std::printf("CPU ratio scrapy / gleanwrightd: %.2f; peak memory ratio: %.2f\n",
+                (scrapy.cpu_seconds / std::max(1, scrapy_posts)) / (usage.cpu_seconds / std::max(1, published)),
+                static_cast<double>(scrapy.peak_kib) / std::max(1L, usage.peak_kib));
+    return usage.exit_code == 0 && scrapy.exit_code == 0 ? 0 : 1;
 }
