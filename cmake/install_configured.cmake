@@ -18,3 +18,14 @@ function(gw_install_configured template destination name)
     install(FILES "${made}" DESTINATION ${destination})
   endif()
 endfunction()
+
+# Installs a man page compressed, as Debian installs them (gzip -n: the same bytes every build).
+function(gw_install_man page)
+  get_filename_component(name "${page}" NAME)
+  set(packed "${CMAKE_CURRENT_BINARY_DIR}/${name}.gz")
+  add_custom_command(OUTPUT "${packed}"
+                     COMMAND gzip -9 -n -c "${CMAKE_CURRENT_SOURCE_DIR}/${page}" > "${packed}"
+                     DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${page}" VERBATIM)
+  add_custom_target("man_${name}" ALL DEPENDS "${packed}")
+  install(FILES "${packed}" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endfunction()

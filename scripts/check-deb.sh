@@ -17,7 +17,7 @@ dpkg-deb -x "$deb" "$root"
 
 failed=0
 need() { [ -e "$root$1" ] || { echo "missing from the package: $1"; failed=1; }; }
-man() { [ -e "$root/usr/share/man/man1/$1.1.gz" ] || [ -e "$root/usr/share/man/man1/$1.1" ]; }
+man() { [ -e "$root/usr/share/man/man1/$1.1.gz" ]; }
 need /usr/bin/gleanwrightd
 need /usr/bin/gwtool
 need /usr/lib/systemd/user/gleanwrightd.service
