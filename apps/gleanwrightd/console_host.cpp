@@ -1,7 +1,9 @@
 #include "console_host.h"
 
+#include <algorithm>
 #include <iostream>
 #include <string_view>
+#include <utility>
 
 #include "engine/work_log.h"
 
@@ -35,32 +37,70 @@ const char* Ansi(Colour colour) {
     return "";
 }
 
-// Every line of the text (CR LF, LF or CR end one) on its own line, behind the tag.
-void PrintLines(std::ostream& out, std::string_view tag, std::string_view text, const char* colour) {
+// Every line of the text (CR LF, LF or CR end one) on its own line: the time (or, for the
+// journal, the level), the tag, the line. Blank lines and lines that hold only a log time are
+// left out, since every line carries its time.
+void PrintLines(std::ostream& out, std::string_view tag, std::string_view text, const char* colour, int level,
+                bool journal) {
     const bool coloured = *colour != '\0';
+    const std::string prefix =
+        journal ? "<" + std::to_string(level) + ">[" + std::string(tag) + "] "
+                : gw::engine::LogTime() + " [" + std::string(tag) + "] ";
+    std::string lines;
     std::size_t from = 0;
-    while (true) {
-        const std::size_t end = text.find_first_of("\r\n", from);
-        const std::string_view line = text.substr(from, end == std::string_view::npos ? end : end - from);
-        out << '[' << tag << "] ";
-        if (coloured) out << colour;
-        out << line;
-        if (coloured) out << "\033[0m";
-        out << '\n';
-        if (end == std::string_view::npos) break;
+    while (from <= text.size()) {
+        std::size_t end = text.find_first_of("\r\n", from);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(from, end - from);
+        if (!line.empty() && !gleanwrightd::IsTimeLine(line)) {
+            lines += prefix;
+            if (coloured) lines += colour;
+            lines += line;
+            if (coloured) lines += "\033[0m";
+            lines += '\n';
+        }
+        if (end == text.size()) break;
         from = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-        if (from >= text.size()) break;
     }
+    out << lines;
     out.flush();
 }
 
 }  // namespace
 
-ConsoleHost::ConsoleHost(gw::engine::EngineState& state, const volatile std::sig_atomic_t& stop_signal, bool colour)
-    : state_(state), stop_signal_(stop_signal), colour_(colour) {}
+void ConsoleHost::RememberError(std::string_view text) {
+    // The last line that says something: the time lines in front of a message say nothing.
+    std::size_t end = text.size();
+    while (end > 0) {
+        const std::size_t start = text.find_last_of("\r\n", end - 1);
+        const std::size_t from = start == std::string_view::npos ? 0 : start + 1;
+        const std::string_view line = text.substr(from, end - from);
+        if (!line.empty() && !IsTimeLine(line)) {
+            last_error_ = gw::engine::HideAddressPasswords(line);
+            return;
+        }
+        if (start == std::string_view::npos) return;
+        end = start;
+    }
+}
+
+ConsoleHost::ConsoleHost(gw::engine::EngineState& state, const volatile std::sig_atomic_t& stop_signal,
+                         ConsoleLogOptions options)
+    : state_(state), stop_signal_(stop_signal), options_(std::move(options)) {}
+
+bool ConsoleHost::ShowsPane(Pane pane) const { return pane == Pane::Info || options_.panes.count(pane) > 0; }
 
 void ConsoleHost::WriteLog(Pane pane, const std::string& text, Colour colour) {
-    PrintLines(std::cout, Tag(pane), gw::engine::HideAddressPasswords(text), colour_ ? Ansi(colour) : "");
+    if (!ShowsPane(pane)) return;
+    const char* ansi = options_.colour ? Ansi(colour) : "";
+    const int level = JournalLevel(pane, colour);
+    if (pane == Pane::Info) {
+        if (colour == Colour::red) RememberError(text);
+        PrintLines(std::cout, Tag(pane), gw::engine::HideAddressPasswords(text), ansi, level, options_.journal);
+    } else {
+        PrintLines(std::cout, Tag(pane), gw::engine::HideAddressPasswords(CutPaneText(text, options_.pane_text_max)),
+                   ansi, level, options_.journal);
+    }
 }
 
 void ConsoleHost::Pump() {
@@ -78,10 +118,18 @@ void ConsoleHost::Pump() {
     --second_depth_;
 }
 
-void ConsoleHost::ShowMessage(const std::string& text) {
-    PrintLines(std::cerr, "message", gw::engine::HideAddressPasswords(text), "");
+long ConsoleHost::MillisecondsToNextTick() const {
+    const auto left = last_tick_ + std::chrono::seconds(1) - std::chrono::steady_clock::now();
+    return std::max<long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(left).count());
 }
 
-void ConsoleHost::SetStatusText(const std::string& text) { PrintLines(std::cout, "status", text, ""); }
+void ConsoleHost::ShowMessage(const std::string& text) {
+    PrintLines(std::cerr, "message", gw::engine::HideAddressPasswords(text), "", 3, options_.journal);
+}
+
+void ConsoleHost::SetStatusText(const std::string& text) {
+    if (!show_status_) return;
+    PrintLines(std::cout, "status", text, "", 6, options_.journal);
+}
 
 }  // namespace gleanwrightd

@@ -1,20 +1,45 @@
 #include "daemon_loop.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <chrono>
 #include <set>
-#include <thread>
+#include <ctime>
 
 #include "engine/article_outcome.h"
 #include "engine/engine_models.h"
 #include "engine/list_step.h"
+#include "engine/restart_check.h"
 #include "engine/scheduler.h"
+#include "net/translate.h"
+#include "plan_status.h"
+#include "store/connection.h"
+#include "store/ini_file.h"
+#include "store/loaders.h"
 
 namespace gleanwrightd {
 namespace {
 
 using gw::engine::Automation;
 using gw::engine::EngineState;
+
+// The stage an errflag code names.
+std::string FailureKind(int errflag) {
+    switch (errflag) {
+        case 2: return "pages";
+        case 3:
+        case 4:
+        case 5: return "title";
+        case 6: return "items";
+        case 7: return "attachments";
+        case 8: return "upload";
+        case 9:
+        case 10:
+        case 11:
+        case 12: return "publish";
+        default: return "other";
+    }
+}
 
 RunSummary CountRows(gw::store::Connection& db) {
     RunSummary counts;
@@ -29,6 +54,13 @@ RunSummary CountRows(gw::store::Connection& db) {
         counts.failed = query.getColumn(3).getInt64();
         counts.waiting = query.getColumn(4).getInt64();
     }
+    // Articles that failed, whether final or back in the queue for another attempt.
+    SQLite::Statement kinds = db.Query(
+        "select errflag, count(*) from list where errflag not in (0, 1) and (actionflag<>0 or tries>0) "
+        "group by errflag");
+    while (kinds.executeStep()) {
+        counts.failed_by_kind[FailureKind(kinds.getColumn(0).getInt())] += kinds.getColumn(1).getInt64();
+    }
     return counts;
 }
 
@@ -42,18 +74,59 @@ bool RoundDone(Automation& automation, const EngineState& state, const std::set<
                        [&visited](std::int64_t id) { return visited.count(std::to_string(id)) > 0; });
 }
 
+void ReloadSettingsAndPlans(gw::engine::StepContext& ctx, gw::store::Settings& settings,
+                            const std::filesystem::path& ini, Automation& automation, ConsoleHost& host) {
+    std::string error;
+    if (!gw::store::LoadSettings(ctx.db, settings, error)) {
+        host.WriteLog(gw::engine::Pane::Info, "警告：" + error, gw::engine::Colour::red);
+        return;
+    }
+    const auto ticked = gw::engine::TickedPlans(automation.Tree());
+    automation.Tree() = gw::engine::LoadPlanTree(ctx.db);
+    for (const std::int64_t id : ticked) gw::engine::TickPlan(automation.Tree(), id, true);
+    automation.SetLimits(gw::engine::ReadRestartLimits(ini));
+    ctx.translation = gw::net::LoadTranslationServices(ini);
+    ctx.state.ScheduledPlans = ",";
+    host.WriteLog(gw::engine::Pane::Info, "reloaded settings and plans (SIGHUP)", gw::engine::Colour::black);
+}
+
 }  // namespace
 
 std::string SummaryText(const RunSummary& summary) {
+    std::string kinds;
+    for (const auto& [kind, count] : summary.failed_by_kind) {
+        if (count > 0) kinds += (kinds.empty() ? "" : ", ") + kind + " " + std::to_string(count);
+    }
     return "articles collected " + std::to_string(summary.collected) + ", published " +
            std::to_string(summary.published) + ", failed " + std::to_string(summary.failed) +
            " (already on the target site: " + std::to_string(summary.duplicates) + ")" +
-           (summary.waiting > 0 ? ", to be tried again: " + std::to_string(summary.waiting) : std::string());
+           (summary.waiting > 0 ? ", to be tried again: " + std::to_string(summary.waiting) : std::string()) +
+           "; list steps failed " + std::to_string(summary.list_failures) +
+           (kinds.empty() ? std::string() : "; failed articles by kind: " + kinds) +
+           (summary.plans_not_worked > 0 ? "; plans not worked: " + std::to_string(summary.plans_not_worked)
+                                         : std::string());
+}
+
+std::string SummaryJson(const RunSummary& summary) {
+    nlohmann::json kinds = nlohmann::json::object();
+    for (const auto& [kind, count] : summary.failed_by_kind) {
+        if (count > 0) kinds[kind] = count;
+    }
+    const nlohmann::json json = {{"collected", summary.collected},
+                                 {"published", summary.published},
+                                 {"failed", summary.failed},
+                                 {"duplicates", summary.duplicates},
+                                 {"waiting", summary.waiting},
+                                 {"list_failures", summary.list_failures},
+                                 {"failed_by_kind", kinds},
+                                 {"plans_not_worked", summary.plans_not_worked},
+                                 {"store_fault", summary.store_fault}};
+    return json.dump();
 }
 
 RunSummary RunAutomation(gw::engine::StepContext& ctx, gw::store::Settings& settings,
                          const std::filesystem::path& ini, ConsoleHost& host, std::vector<std::int64_t>& ticked,
-                         bool once, gw::engine::UpdateServices& services) {
+                         bool once, gw::engine::UpdateServices& services, volatile std::sig_atomic_t& reload_signal) {
     EngineState& state = ctx.state;
     // The counts are only for the summary: a store that cannot answer them does not stop the run.
     const auto count = [&ctx, &host](const RunSummary& fallback) {
@@ -67,11 +140,30 @@ RunSummary RunAutomation(gw::engine::StepContext& ctx, gw::store::Settings& sett
     const RunSummary before = count(RunSummary{});
 
     std::set<std::string> visited;
+    std::set<std::string> worked;
+    long long list_failures = 0;
     gw::engine::SchedulerHooks hooks = gw::engine::UpdateHooks(ctx, services);
-    hooks.collect_list = [&visited](gw::engine::StepContext& step) {
-        visited.insert(step.state.CurrentPlanId);
-        return gw::engine::CollectList(step);
+    hooks.collect_list = [&visited, &worked, &list_failures, &host, &ini](gw::engine::StepContext& step) {
+        const std::string plan = step.state.CurrentPlanId;
+        visited.insert(plan);
+        host.ForgetLastError();
+        const bool completed = gw::engine::CollectList(step);
+        const auto id = gw::store::ParseId(plan);
+        const std::string now = gw::store::Now();
+        if (id) gw::store::IniWriteString(ini, kPlanStatusSection, LastRunKey(*id), now);
+        if (completed) {
+            worked.insert(plan);
+        } else if (!step.state.StopFlag) {
+            ++list_failures;
+            if (id) {
+                gw::store::IniWriteString(
+                    ini, kPlanStatusSection, LastErrorKey(*id),
+                    now + " list step: " + (host.LastError().empty() ? "failed" : host.LastError()));
+            }
+        }
+        return completed;
     };
+    const std::size_t ticked_at_start = ticked.size();
     Automation automation(ctx, settings, ini, hooks);
     automation.Tree() = gw::engine::LoadPlanTree(ctx.db);
     for (const std::int64_t id : ticked) gw::engine::TickPlan(automation.Tree(), id, true);
@@ -87,6 +179,11 @@ RunSummary RunAutomation(gw::engine::StepContext& ctx, gw::store::Settings& sett
     host.on_stop = [&automation] { automation.StopClicked(); };
     bool store_fault = false;
     host.on_second = [&] {
+        // SIGHUP: the settings and plans as they are now, taken between steps only.
+        if (reload_signal && !state.BusyFlag) {
+            reload_signal = 0;
+            ReloadSettingsAndPlans(ctx, settings, ini, automation, host);
+        }
         automation.SchedulerTick();
         // A single run does not wait for the store to come back: it ends and says so, and the
         // next run takes the work up where the rows show it.
@@ -98,7 +195,11 @@ RunSummary RunAutomation(gw::engine::StepContext& ctx, gw::store::Settings& sett
         if (host.StopSignalled() && !state.BusyFlag) break;
         // Out of memory ends the run; the caller saves the state and exits with its status.
         if (state.OutOfMemory && !state.BusyFlag) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Nothing happens between ticks: sleep until the next one rather than waking twenty times
+        // a second. nanosleep ends early on a signal, so a stop or reload is seen at once.
+        const long wait_ms = std::clamp<long>(host.MillisecondsToNextTick(), 1, 1000);
+        struct timespec pause {wait_ms / 1000, (wait_ms % 1000) * 1'000'000L};
+        ::nanosleep(&pause, nullptr);
     }
     host.on_second = nullptr;
     host.on_stop = nullptr;
@@ -109,9 +210,27 @@ RunSummary RunAutomation(gw::engine::StepContext& ctx, gw::store::Settings& sett
     state.StopFlag = true;
 
     const RunSummary after = count(before);
-    return RunSummary{after.collected - before.collected, after.published - before.published,
-                      after.duplicates - before.duplicates, after.failed - before.failed, after.waiting,
-                      store_fault};
+    RunSummary summary;
+    summary.collected = after.collected - before.collected;
+    summary.published = after.published - before.published;
+    summary.duplicates = after.duplicates - before.duplicates;
+    summary.failed = after.failed - before.failed;
+    summary.waiting = after.waiting;
+    summary.store_fault = store_fault;
+    summary.list_failures = list_failures;
+    for (const auto& [kind, number] : after.failed_by_kind) {
+        const auto earlier = before.failed_by_kind.find(kind);
+        const long long added = number - (earlier == before.failed_by_kind.end() ? 0 : earlier->second);
+        if (added > 0) summary.failed_by_kind[kind] = added;
+    }
+    // A stop signal ends the run early on purpose; otherwise a plan whose list steps all failed
+    // could not be worked.
+    if (once && !host.StopSignalled()) {
+        for (const std::string& plan : visited) summary.plans_not_worked += worked.count(plan) == 0 ? 1 : 0;
+        // Plans were ticked, yet not one list step started (no plan could be chosen).
+        if (visited.empty()) summary.plans_not_worked = static_cast<long long>(ticked_at_start);
+    }
+    return summary;
 }
 
 }  // namespace gleanwrightd

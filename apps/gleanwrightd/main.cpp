@@ -1,17 +1,20 @@
 // gleanwrightd: the engine without windows, for servers and cron.
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <cstdlib>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "console_host.h"
 #include "daemon_loop.h"
+#include "plan_status.h"
 #include "engine/article_step.h"
 #include "engine/auto_start.h"
 #include "engine/closing.h"
@@ -40,20 +43,29 @@ constexpr int kUsage = 1;
 constexpr int kStartFailed = 2;
 constexpr int kOutOfMemory = 3;
 constexpr int kStoreFault = 4;
+constexpr int kPlanNotWorked = 5;
 // A restart was requested under systemd: the unit (Restart=on-failure) starts us again, since a
 // gwrs left behind in the unit's control group would be ended with it.
-constexpr int kRestartBySystemd = 5;
+constexpr int kRestartBySystemd = 6;
 
 constexpr const char* kHelp =
-    "usage: gleanwrightd [--folder DIR] [--plans ID,ID...] [--once | --collect-list PLAN_ID |\n"
-    "                    --process-article [ARTICLE_ID]]\n"
+    "usage: gleanwrightd [--folder DIR] [--plans ID,ID...] [--panes LIST] [--once [--json] |\n"
+    "                    --collect-list PLAN_ID | --process-article [ARTICLE_ID] | --status [--json]]\n"
     "Runs the automation loop over the plans ticked at the last close, without windows, and\n"
-    "logs to standard output; SIGTERM or SIGINT stops it as the stop button does.\n"
+    "logs to standard output; SIGTERM or SIGINT stops it as the stop button does; SIGHUP reloads\n"
+    "the settings and plans before the next step.\n"
     "  --folder DIR   the program folder holding gw.db and Gleanwright.ini (default:\n"
     "                 GLEANWRIGHT_HOME, else the folder of this program)\n"
     "  --plans ID,ID  work these plans instead of those ticked at the last close\n"
+    "  --panes LIST   also write these panes besides the work log (info): all, or names such as\n"
+    "                 codeview,codeview_fx,codeview_post,codeview_result; texts longer than\n"
+    "                 [log] panetextmax of Gleanwright.ini (default 2000 characters) are cut\n"
     "  --once         work each ticked plan once (its list step, then its articles), print a\n"
     "                 summary line, then exit\n"
+    "  --status       print, from gw.db, each ticked plan (or those of --plans) with its queue\n"
+    "                 length, articles published today, last run and last error, then exit;\n"
+    "                 a running daemon is not disturbed\n"
+    "  --json         with --status, print that as one JSON object; with --once, also print the summary as one JSON object on its own line\n"
     "  --collect-list PLAN_ID\n"
     "                 run one list step of the plan by hand, then exit\n"
     "  --process-article [ARTICLE_ID]\n"
@@ -64,11 +76,14 @@ constexpr const char* kHelp =
     "Exit status: 0 done, 1 bad arguments or a step by hand that failed, 2 the start checks failed (a second copy in the\n"
     "same folder, no gw.db, a database that cannot be opened or upgraded), 3 a step ran out of memory (the\n"
     "run stops after saving its state), 4 with --once, the run ended early because gw.db refused a write (the\n"
-    "next run goes on from there).\n";
+    "next run goes on from there), 5 with --once, a ticked plan could not be worked (its list step failed, or\n"
+    "no list step could start at all).\n";
 
 volatile std::sig_atomic_t stop_signal = 0;
+volatile std::sig_atomic_t reload_signal = 0;
 
 void OnStopSignal(int) { stop_signal = 1; }
+void OnReloadSignal(int) { reload_signal = 1; }
 
 void InstallStopSignals() {
     struct sigaction action {};
@@ -76,11 +91,18 @@ void InstallStopSignals() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    struct sigaction reload {};
+    reload.sa_handler = &OnReloadSignal;
+    sigemptyset(&reload.sa_mask);
+    reload.sa_flags = SA_RESTART;
+    sigaction(SIGHUP, &reload, nullptr);
 }
 
 struct Options {
     std::optional<std::string> folder;
     bool once = false;
+    bool json = false;
+    bool status = false;
     bool help = false;
     bool version = false;
     // A step by hand: "list" or "article", with its id (may be empty for an article).
@@ -88,6 +110,8 @@ struct Options {
     std::string step_id;
     // --plans: the plans to tick instead of recplansel.
     std::optional<std::vector<std::int64_t>> plans;
+    // --panes: the panes written besides Info (steps by hand write them all unless told).
+    std::optional<std::set<gw::engine::Pane>> panes;
 };
 
 // Nothing, after saying why, when the arguments make no sense.
@@ -112,6 +136,18 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
             }
             options.plans = ids;
             ++i;
+        } else if (word == "--panes") {
+            options.panes = i + 1 < argc ? gleanwrightd::ParsePaneList(argv[i + 1]) : std::nullopt;
+            if (!options.panes) {
+                std::cerr << kProgramName
+                          << ": --panes needs all or pane names such as codeview,codeview_fx,codeview_post\n";
+                return std::nullopt;
+            }
+            ++i;
+        } else if (word == "--status") {
+            options.status = true;
+        } else if (word == "--json") {
+            options.json = true;
         } else if (word == "--once") {
             options.once = true;
         } else if (word == "--collect-list") {
@@ -178,7 +214,19 @@ int Run(const std::filesystem::path& folder, const Options& options) {
     using namespace gw::engine;
     InstallStopSignals();
     EngineState state;
-    gleanwrightd::ConsoleHost host(state, stop_signal, isatty(STDOUT_FILENO) == 1);
+    gleanwrightd::ConsoleLogOptions log;
+    // A step by hand is what one runs to see a rule at work: every pane, unless told otherwise.
+    if (options.panes) {
+        log.panes = *options.panes;
+    } else if (!step.empty()) {
+        log.panes = *gleanwrightd::ParsePaneList("all");
+    }
+    log.pane_text_max = static_cast<std::size_t>(std::max(
+        0, gw::store::IniReadInteger(gw::store::IniPath(folder), gleanwrightd::kLogSection,
+                                     gleanwrightd::kPaneTextMaxKey, gleanwrightd::kDefaultPaneTextMax)));
+    log.colour = isatty(STDOUT_FILENO) == 1;
+    log.journal = std::getenv("JOURNAL_STREAM") != nullptr;
+    gleanwrightd::ConsoleHost host(state, stop_signal, log);
     host.SetStatusText(kStartingText);
 
     StartResult start;
@@ -220,7 +268,9 @@ int Run(const std::filesystem::path& folder, const Options& options) {
         Pane::Info,
         std::string(kProgramName) + " " + kProductVersion + " ready in " + folder.string() + "; ticked plans: " + plans,
         Colour::black);
+    host.ShowStatus(options.panes.has_value());
     bool store_fault = false;
+    bool plan_not_worked = false;
     {
         SynonymWorker synonym_worker;
         gw::net::FtpUploadWorker ftp_worker;
@@ -229,10 +279,12 @@ int Run(const std::filesystem::path& folder, const Options& options) {
         ctx.ftp_worker = &ftp_worker;
         ctx.translation = gw::net::LoadTranslationServices(ini);
         const gleanwrightd::RunSummary summary =
-            gleanwrightd::RunAutomation(ctx, settings, ini, host, ticked, once, services);
+            gleanwrightd::RunAutomation(ctx, settings, ini, host, ticked, once, services, reload_signal);
         host.WriteLog(Pane::Info, once ? "summary: " + gleanwrightd::SummaryText(summary) : std::string("stopping"),
                       Colour::black);
         store_fault = summary.store_fault;
+        plan_not_worked = summary.plans_not_worked > 0;
+        if (once && options.json) std::cout << gleanwrightd::SummaryJson(summary) << std::endl;
     }
     gw::net::CloseFtpConnections();
     SaveClosingState(*db, ini, settings, ticked, state);
@@ -241,7 +293,8 @@ int Run(const std::filesystem::path& folder, const Options& options) {
     if (state.OutOfMemory) return kOutOfMemory;
     if (services.restart.requested && std::getenv("INVOCATION_ID")) return kRestartBySystemd;
     StartRequestedRestart(services);
-    return store_fault ? kStoreFault : kOk;
+    if (store_fault) return kStoreFault;
+    return plan_not_worked ? kPlanNotWorked : kOk;
 }
 
 }  // namespace
@@ -263,6 +316,9 @@ int main(int argc, char** argv) {
     if (!folder) {
         std::cerr << kProgramName << ": " << error << '\n';
         return kStartFailed;
+    }
+    if (options->status) {
+        return gleanwrightd::PrintPlanStatus(*folder, options->plans, options->json, std::cout) ? kOk : kStartFailed;
     }
     return Run(*folder, *options);
 }

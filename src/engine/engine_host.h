@@ -26,6 +26,8 @@ public:
     virtual ~EngineHost() = default;
     // Appends the text (line breaks inside give several lines) to the pane in that colour.
     virtual void WriteLog(Pane pane, const std::string& text, Colour colour) = 0;
+    // False for a pane the front end does not show: steps then need not build its text.
+    virtual bool ShowsPane(Pane pane) const { return true; }
     // Keeps the front end alive during long work: called at every wait and network point.
     virtual void Pump() = 0;
     // A message box for paths the user started by hand; returns when it was dismissed.

@@ -91,9 +91,12 @@ std::string FetchListPage(StepContext& ctx, const store::CollectionRule& rule, s
         ctx.host.WriteLog(Pane::codeview, "错误：未采集到列表网页源文件！", Colour::red);
         return {};
     }
-    ctx.host.WriteLog(Pane::codeview, "列表网页源文件：", Colour::blue);
-    ctx.host.WriteLog(Pane::codeview, text + "\r\n", Colour::black);
-    ctx.host.WriteLog(Pane::codeview, kRuleLine, Colour::green);
+    // A page source is large: no copy of it for a pane nobody sees.
+    if (ctx.host.ShowsPane(Pane::codeview)) {
+        ctx.host.WriteLog(Pane::codeview, "列表网页源文件：", Colour::blue);
+        ctx.host.WriteLog(Pane::codeview, text + "\r\n", Colour::black);
+        ctx.host.WriteLog(Pane::codeview, kRuleLine, Colour::green);
+    }
     return text;
 }
 

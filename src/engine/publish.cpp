@@ -61,7 +61,8 @@ Posted Post(StepContext& ctx, const store::PublishRule& post, const std::string&
     }
     reply = ReplyText(body);
     if (!header.empty()) ctx.host.WriteLog(Pane::codeview_result, header, Colour::green);
-    ctx.host.WriteLog(Pane::codeview_result, reply + "\r\n", Colour::black);
+    if (ctx.host.ShowsPane(Pane::codeview_result))
+        ctx.host.WriteLog(Pane::codeview_result, reply + "\r\n", Colour::black);
     return Posted::answered;
 }
 

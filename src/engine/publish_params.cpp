@@ -140,7 +140,8 @@ bool TreatParam(StepContext& ctx, const store::ArticleJob& article, const std::s
     }
 
     value = rules::SeparatorsToLines(value);
-    host.WriteLog(Pane::codeview_post, name + "=" + ShownValue(post, name, value), Colour::black);
+    if (host.ShowsPane(Pane::codeview_post))
+        host.WriteLog(Pane::codeview_post, name + "=" + ShownValue(post, name, value), Colour::black);
     // A code page conversion works on the trimmed texts; without one they go as they are.
     const bool converted = post.codepage != 0;
     form.lines.emplace_back(WireValue(false, post.codepage, converted ? rules::TrimBlanks(name) : name),

@@ -5,7 +5,7 @@
 
 namespace gw::engine {
 
-// Waits the given milliseconds, calling host.Pump() every millisecond or so, and returns early
+// Waits the given milliseconds, calling host.Pump() at least every 10 ms, and returns early
 // as soon as StopFlag is set (also when it is set already, after one pump).
 void WaitPumping(EngineHost& host, const EngineState& state, int milliseconds);
 

@@ -27,6 +27,22 @@ void DropTopLines(QTextDocument* document) {
     }
 }
 
+// Whole lines from the top until the document holds at most kPaneCharacterLimit characters; the
+// last line stays.
+void DropTopCharacters(QTextDocument* document) {
+    int excess = document->characterCount() - kPaneCharacterLimit;
+    if (excess <= 0) return;
+    QTextBlock block = document->firstBlock();
+    while (excess > 0 && block.next().isValid()) {
+        excess -= block.length();
+        block = block.next();
+    }
+    QTextCursor cursor(document);
+    cursor.movePosition(QTextCursor::Start);
+    cursor.setPosition(block.position(), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+}
+
 }  // namespace
 
 QTextEdit* NewLogPane(const QString& object_name, bool wrap, bool read_only) {
@@ -48,7 +64,10 @@ void AppendPaneText(QTextEdit* pane, const QString& text, const QColor& colour) 
     const bool holds_lines = pane->property(kHoldsLines).toBool();
     if (holds_lines && document->blockCount() > kPaneLineLimit) DropTopLines(document);
 
-    QString lines = text;
+    QString lines = text.size() > kPaneCharacterLimit
+                        ? text.left(kPaneCharacterLimit) +
+                              QString(" ... [%1 more characters left out]").arg(text.size() - kPaneCharacterLimit)
+                        : text;
     lines.replace("\r\n", "\n");
     lines.replace('\r', '\n');
     QTextCharFormat format;
@@ -63,6 +82,8 @@ void AppendPaneText(QTextEdit* pane, const QString& text, const QColor& colour) 
         cursor.insertText(parts[i], format);
     }
     cursor.endEditBlock();
+    DropTopCharacters(document);
+    cursor.movePosition(QTextCursor::End);
     pane->setProperty(kHoldsLines, true);
     pane->setTextCursor(cursor);
     pane->ensureCursorVisible();

@@ -2,8 +2,13 @@
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <fstream>
+#include <csignal>
 #include <memory>
+#include <thread>
+#include <sstream>
 #include <vector>
 
 #include "support/child_process.h"
@@ -99,7 +104,9 @@ TEST(Gleanwrightd, AnAutomaticStartResumesTheTickedPlansAndKeepsThemAtItsClose) 
         "'plan'); insert into plan(id, name, g_id, plandelay) values (3, 'a', 1, 0), (12, 'b', 1, 0)");
     std::ofstream(folder / "Gleanwright.ini") << "[base]\ncurplanid=12\n";
     const auto r = RunProgram("gleanwrightd", {"--folder", folder.string(), "--once"});
-    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    // The plans have no collection rule: their list steps fail, and the status says so.
+    ASSERT_EQ(r.exit_code, 5) << r.out << r.err;
+    EXPECT_NE(r.out.find("list steps failed 2; plans not worked: 2"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("ticked plans: 3,12"), std::string::npos) << r.out;
     EXPECT_EQ(Query(folder / "gw.db", "select recplansel from base"), ",3,12");
     std::ifstream ini(folder / "Gleanwright.ini");
@@ -184,6 +191,147 @@ TEST_F(GleanwrightdSteps, ListStepStoresOnceAndArticleStepShowsItsPanes) {
 
     r = RunProgram("gleanwrightd", {"--folder", folder.string(), "--collect-list"});
     EXPECT_EQ(r.exit_code, 1);
+}
+
+}  // namespace
+
+// The log of the automation loop: the work log alone, other panes only when asked for and cut.
+namespace {
+
+class GleanwrightdLog : public GleanwrightdSteps {
+protected:
+    void SetUp() override {
+        GleanwrightdSteps::SetUp();
+        SQLite::Database db((folder / "gw.db").string(), SQLite::OPEN_READWRITE);
+        db.exec("update base set delaytime=0; insert into glist (g_id, g_name, g_type) values (1, 'g', 'plan');"
+                "update plan set plandelay=0, g_id=1");
+    }
+
+    gwtest::ProgramResult Once(const std::vector<std::string>& more = {}) {
+        std::vector<std::string> args{"--folder", folder.string(), "--plans", "1", "--once"};
+        args.insert(args.end(), more.begin(), more.end());
+        return RunProgram("gleanwrightd", args);
+    }
+};
+
+TEST_F(GleanwrightdLog, OnceWritesTheWorkLogWithTimesAndPanesOnlyWhenAskedCut) {
+    auto r = Once();
+    EXPECT_EQ(r.out.find("[codeview"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("<ul>"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("<h1>"), std::string::npos) << r.out;
+    // The status line's transfer states are no events of the work.
+    EXPECT_EQ(r.out.find("[status] 正在接收数据"), std::string::npos) << r.out;
+    // Every line: its time, its tag, its text; no blank lines, no lines of a bare time.
+    std::istringstream lines(r.out);
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count) {
+        ASSERT_GT(line.size(), 21U) << line;
+        EXPECT_EQ(line.substr(19, 2), " [") << line;
+        EXPECT_EQ(line.find('['), 20U) << line;
+        EXPECT_NE(line.substr(line.find("] ") + 2, 1), "2") << line;  // no bare time after the tag
+    }
+    EXPECT_GT(count, 3);
+
+    std::ofstream(folder / "Gleanwright.ini", std::ios::app) << "[log]\npanetextmax=12\n";
+    r = Once({"--panes", "all"});
+    EXPECT_NE(r.out.find("[codeview] <ul><a href= ... [45 more characters left out]"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" more characters left out]"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("</ul>"), std::string::npos) << r.out;
+
+    r = Once({"--panes", "codeview_post"});
+    EXPECT_EQ(r.out.find("[codeview] "), std::string::npos) << r.out;
+    EXPECT_EQ(Once({"--panes", "nosuch"}).exit_code, 1);
+}
+
+TEST_F(GleanwrightdLog, SummaryCountsFailuresByKindAndAsJson) {
+    // Both articles reach publishing, where nobody answers.
+    auto r = Once({"--json"});
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_NE(r.out.find("to be tried again: 2; list steps failed 0; failed articles by kind: publish 2"),
+              std::string::npos)
+        << r.out;
+    const std::size_t brace = r.out.find("\n{");
+    ASSERT_NE(brace, std::string::npos) << r.out;
+    const auto json = nlohmann::json::parse(r.out.substr(brace + 1, r.out.find('\n', brace + 1) - brace - 1));
+    EXPECT_EQ(json.at("collected"), 2);
+    EXPECT_EQ(json.at("waiting"), 2);
+    EXPECT_EQ(json.at("list_failures"), 0);
+    EXPECT_EQ(json.at("failed_by_kind").at("publish"), 2);
+    EXPECT_EQ(json.at("plans_not_worked"), 0);
+
+    // A list page that cannot be fetched: counted, and the plan could not be worked.
+    SQLite::Database db((folder / "gw.db").string(), SQLite::OPEN_READWRITE);
+    db.exec("update rule_c set Urllist='http://127.0.0.1:1/list.html'");
+    r = Once({"--json"});
+    EXPECT_EQ(r.exit_code, 5) << r.out;
+    EXPECT_NE(r.out.find("; list steps failed 1; plans not worked: 1"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"list_failures\":1"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"plans_not_worked\":1"), std::string::npos) << r.out;
+
+    // No plan could be chosen at all: not one list step.
+    db.exec("update plan set g_id=0");
+    EXPECT_EQ(Once().exit_code, 5);
+}
+
+TEST_F(GleanwrightdLog, StatusListsTheTickedPlansFromTheDatabase) {
+    Once();  // ticks plan 1 at its close; both articles wait for another attempt
+    {
+        SQLite::Database db((folder / "gw.db").string(), SQLite::OPEN_READWRITE);
+        db.exec("insert into list (planid, title, link, actionflag, errflag, postflag, posttime) values "
+                "(1, 'today', 'x', 1, 0, 1, datetime('now', 'localtime')), "
+                "(1, 'yesterday', 'y', 1, 0, 1, datetime('now', 'localtime', '-1 day'))");
+    }
+    auto r = RunProgram("gleanwrightd", {"--folder", folder.string(), "--status"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.rfind("plan 1 plan: queue 2, published today 1, last run 20", 0), 0U) << r.out;
+    EXPECT_NE(r.out.find("failed with errflag 9"), std::string::npos) << r.out;
+
+    r = RunProgram("gleanwrightd", {"--folder", folder.string(), "--status", "--json", "--plans", "1,7"});
+    const auto json = nlohmann::json::parse(r.out);
+    ASSERT_EQ(json.at("plans").size(), 2U) << r.out;
+    EXPECT_EQ(json["plans"][0].at("queue"), 2);
+    EXPECT_EQ(json["plans"][0].at("published_today"), 1);
+    EXPECT_EQ(json["plans"][1].at("name"), "(no such plan)");
+
+    // A list step that failed is the last error, with the line that said why.
+    SQLite::Database db((folder / "gw.db").string(), SQLite::OPEN_READWRITE);
+    db.exec("update rule_c set Urllist='http://127.0.0.1:1/list.html'");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    Once();
+    r = RunProgram("gleanwrightd", {"--folder", folder.string(), "--status"});
+    EXPECT_NE(r.out.find(" list step: "), std::string::npos) << r.out;
+
+    EXPECT_EQ(RunProgram("gleanwrightd", {"--folder", (dir.path() / "none").string(), "--status"}).exit_code, 2);
+}
+
+TEST_F(GleanwrightdLog, SighupBetweenStepsTakesTheNewDelayBetweenPlans) {
+    {
+        SQLite::Database db((folder / "gw.db").string(), SQLite::OPEN_READWRITE);
+        db.exec("update base set delaytime=3600, recplansel=',1'");
+    }
+    ChildProcess loop("gleanwrightd", {"--folder", folder.string()});
+    // The loop waits an hour before its first list step.
+    ASSERT_TRUE(loop.WaitForOutput("状态：等待下一个操作")) << loop.output();
+    EXPECT_FALSE(loop.WaitForOutput("执行：采集目录开始", std::chrono::seconds(3))) << loop.output();
+    {
+        SQLite::Database db((folder / "gw.db").string(), SQLite::OPEN_READWRITE);
+        db.exec("update base set delaytime=1");
+    }
+    loop.Signal(SIGHUP);
+    ASSERT_TRUE(loop.WaitForOutput("reloaded settings and plans (SIGHUP)")) << loop.output();
+    EXPECT_TRUE(loop.WaitForOutput("执行：采集目录开始", std::chrono::seconds(15))) << loop.output();
+    EXPECT_EQ(loop.Stop(), 0) << loop.output();
+}
+
+TEST_F(GleanwrightdLog, UnderTheJournalLinesCarryTheirLevel) {
+    setenv("JOURNAL_STREAM", "8:1234", 1);
+    const auto r = Once({"--panes", "codeview"});
+    unsetenv("JOURNAL_STREAM");
+    EXPECT_NE(r.out.find("<6>[info] "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("<7>[codeview] "), std::string::npos) << r.out;
+    // The publish target does not answer: an error line.
+    EXPECT_NE(r.out.find("<3>[info] "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("\n2"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -88,6 +88,10 @@ int ChildProcess::Wait(std::chrono::milliseconds at_most) {
     return exit_code_;
 }
 
+void ChildProcess::Signal(int signal) {
+    if (pid_ > 0) kill(pid_, signal);
+}
+
 int ChildProcess::Stop() {
     if (pid_ > 0) kill(pid_, SIGTERM);
     return Wait();

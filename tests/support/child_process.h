@@ -21,6 +21,8 @@ public:
     bool WaitForOutput(const std::string& text, std::chrono::milliseconds at_most = std::chrono::seconds(20));
     // Waits for the end (SIGKILL after the time) and returns the exit code (128 + signal).
     int Wait(std::chrono::milliseconds at_most = std::chrono::seconds(20));
+    // Sends the signal to a child that is still running.
+    void Signal(int signal);
     // SIGTERM, then Wait.
     int Stop();
     const std::string& output() const { return output_; }

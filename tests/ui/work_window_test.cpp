@@ -35,6 +35,7 @@
 #include "ui/plan_tree.h"
 #include "ui/article_list_window.h"
 #include "ui/grid_charset.h"
+#include "ui/log_pane.h"
 #include "support/http_server.h"
 
 namespace gw::ui {
@@ -148,6 +149,26 @@ TEST_F(WorkWindowTest, FullPaneDropsItsTopLineThenTopBlankLines) {
     EXPECT_EQ(after.size(), 4999);
     EXPECT_EQ(after.front(), "line 0");
     EXPECT_EQ(after.back(), "new");
+}
+
+TEST_F(WorkWindowTest, PaneKeepsABoundedNumberOfCharacters) {
+    auto window = Open();
+    const std::string half(kPaneCharacterLimit / 2, 'a');
+    window->WriteLog(Pane::codeview, "first\r\n" + half, Colour::black);
+    window->WriteLog(Pane::codeview, half, Colour::black);
+    window->WriteLog(Pane::codeview, "last", Colour::black);
+    QStringList lines = Lines(*window, "codeview");
+    EXPECT_NE(lines.front(), "first");
+    EXPECT_EQ(lines.back(), "last");
+    EXPECT_LE(Find<QTextEdit>(*window, "codeview")->document()->characterCount(), kPaneCharacterLimit);
+
+    // One text beyond the limit is cut, with a note of what was left out.
+    window->WriteLog(Pane::codeview, std::string(kPaneCharacterLimit + 7, 'b'), Colour::black);
+    lines = Lines(*window, "codeview");
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.back().endsWith("b ... [7 more characters left out]"));
+    EXPECT_LE(Find<QTextEdit>(*window, "codeview")->document()->characterCount(),
+              kPaneCharacterLimit + 40);
 }
 
 TEST_F(WorkWindowTest, LinesAreTextInTheirColour) {
