@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/step_test.h"
 #include "ui/rule_editor.h"
 
 class QLabel;
@@ -34,6 +35,10 @@ public:
     bool CheckRuleFields();
 
     void reject() override;
+
+    // A list test of the current rule as it is stored once its pending changes are written; its
+    // lines go to the info window and its first article address to testurl.
+    void RunListTest(engine::ListTestStep step);
 
 protected:
     bool ApplyChecks() override;
