@@ -43,6 +43,9 @@ constexpr const char* kUsage =
     "  test RULE_ID|plan:PLAN_ID STEP [--url URL | --page FILE] --folder DIR\n"
     "                                a collection rule's step test (STEP area, entries or\n"
     "                                addresses) as the rule window's info window shows it\n"
+    "  test plan:PLAN_ID article --url URL --folder DIR\n"
+    "                                a dry run of one article: its items and the publish\n"
+    "                                parameters, nothing sent, downloaded or stored\n"
     "RULE and PAGE are files, or - for standard input.\n"
     "GROUPS, VALUE, TABLE and HTML are files too; - reads standard input.\n";
 

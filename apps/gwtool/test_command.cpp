@@ -10,6 +10,7 @@
 
 #include "cli.h"
 #include "engine/engine_host.h"
+#include "engine/article_dry_run.h"
 #include "engine/engine_state.h"
 #include "engine/step_context.h"
 #include "engine/step_test.h"
@@ -23,7 +24,8 @@ namespace gwtool {
 namespace {
 
 constexpr const char* kTestUsage =
-    "usage: gwtool test RULE_ID|plan:PLAN_ID area|entries|addresses [--url URL | --page FILE] --folder DIR";
+    "usage: gwtool test RULE_ID|plan:PLAN_ID area|entries|addresses [--url URL | --page FILE] --folder DIR\n"
+    "       gwtool test plan:PLAN_ID article --url URL --folder DIR";
 
 // The work log lines of the fetch (retries and their causes) go to standard error.
 class ConsoleHost : public gw::engine::EngineHost {
@@ -71,8 +73,9 @@ int RunTest(const Args& args) {
     if (!args.unknown().empty()) return Fail(kUsage, args.unknown() + "\n" + kTestUsage);
     if (args.positional().size() != 2 || !args.value("folder")) return Fail(kUsage, kTestUsage);
     if (args.value("url") && args.value("page")) return Fail(kUsage, kTestUsage);
+    const bool article = args.positional()[1] == "article";
     const auto step = StepOf(args.positional()[1]);
-    if (!step) return Fail(kUsage, "unknown step " + args.positional()[1] + "\n" + kTestUsage);
+    if (!step && !article) return Fail(kUsage, "unknown step " + args.positional()[1] + "\n" + kTestUsage);
 
     std::string error;
     const auto folder = gw::platform::ResolveProgramFolder(args.value("folder"), error);
@@ -82,7 +85,25 @@ int RunTest(const Args& args) {
     gw::store::Settings settings;
     if (!gw::store::LoadSettings(*db, settings, error)) return Fail(kUnreadable, "the settings cannot be read: " + error);
 
-    std::string id_text = args.positional()[0];
+    const bool colours = isatty(STDOUT_FILENO) != 0;
+    const gw::engine::TestWriter print = [colours](const std::string& text, gw::engine::TestColour colour) {
+        if (colours) std::cout << AnsiOf(colour);
+        std::cout << PlainLines(text);
+        if (colours) std::cout << "\x1b[0m";
+        std::cout << '\n';
+    };
+    ConsoleHost host;
+    gw::engine::EngineState state;
+    state.BusyFlag = true;
+    gw::engine::StepContext ctx(host, state, *db, settings);
+
+    const std::string id_text = args.positional()[0];
+    if (article) {
+        if (!id_text.starts_with("plan:") || !args.value("url")) return Fail(kUsage, kTestUsage);
+        return gw::engine::DryRunArticle(ctx, gw::store::ParseId(id_text.substr(5)), *args.value("url"), print)
+                   ? kOk
+                   : kFailed;
+    }
     gw::store::RecordId rule_id;
     if (id_text.starts_with("plan:")) {
         const gw::store::PlanRecord plan = gw::store::LoadPlan(*db, gw::store::ParseId(id_text.substr(5)));
@@ -102,17 +123,7 @@ int RunTest(const Args& args) {
     // --url stands in for the rule's list addresses.
     if (const auto url = args.value("url")) rule.Urllist = *url;
 
-    ConsoleHost host;
-    gw::engine::EngineState state;
-    state.BusyFlag = true;
-    gw::engine::StepContext ctx(host, state, *db, settings);
-    const bool colours = isatty(STDOUT_FILENO) != 0;
-    gw::engine::RunListTest(ctx, rule, *step, page, [colours](const std::string& text, gw::engine::TestColour colour) {
-        if (colours) std::cout << AnsiOf(colour);
-        std::cout << PlainLines(text);
-        if (colours) std::cout << "\x1b[0m";
-        std::cout << '\n';
-    });
+    gw::engine::RunListTest(ctx, rule, *step, page, print);
     return kOk;
 }
 
