@@ -27,6 +27,10 @@ void RunCollectionStepTest(QWidget* parent, const QString& step) {
         editor->RunListTest(list_step->second);
         return;
     }
+    if (editor && step == "数据项采集规则") {
+        editor->RunItemTest();
+        return;
+    }
     ShowInformation(parent, "“" + step + "”的步进测试在本版本中尚未提供。");
 }
 

@@ -446,7 +446,7 @@ TEST_F(CollectionRuleEditorTest, TheLoginAddressOpensTheBrowserAndTheStepTestsSa
         EXPECT_EQ(Control<QLabel>(*help, "helptitle")->text(), title);
     }
     // The step tests not built yet say so (the list tests have their own tests).
-    for (const char* test : {"Btn_test_item", "Btn_test_zl"}) {
+    for (const char* test : {"Btn_test_zl"}) {
         Click(*editor, test);
         EXPECT_NE(messages.back().find("尚未提供"), std::string::npos) << test;
     }

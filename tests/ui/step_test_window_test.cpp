@@ -2,7 +2,12 @@
 // the same rule and page, keeps the test address, and closing it ends a running fetch.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <atomic>
@@ -11,6 +16,7 @@
 #include <thread>
 
 #include "editor_fixture.h"
+#include "store/cleaning_pairs.h"
 #include "support/http_server.h"
 #include "support/run_program.h"
 #include "ui/collection_rule_editor.h"
@@ -109,6 +115,63 @@ TEST_F(StepTestWindowTest, ClosingTheInfoWindowEndsTheFetchAndWritesNothingMore)
     EXPECT_EQ(slow_requests, 1);
     EXPECT_EQ(OpenInfoWindow(), nullptr);
     EXPECT_EQ(Text("select testurl from rule_c where id=?", rule), "");
+}
+
+// The data item test on pasted source: the item as the tab shows it, unsaved.
+TEST_F(StepTestWindowTest, TheDataItemTestShowsEachStageOfTheValue) {
+    db->Execute("update rule_c set zhengliname=?, zhengliitem=? where id=?", std::string("去逗号"),
+                store::WriteCleaningGroup("", "", "去逗号", {{",", ""}}), rule);
+    // The closing separator ends in CR LF: an empty line follows it.
+    const std::string eq = std::string(88, '=') + "\n\n";
+    const QString page = "<b>a,1</b> <b> b&amp;2 </b>";
+    struct Case {
+        bool many, trim, decode;
+        const char* group;
+        std::string out;
+    } cases[] = {
+        {false, false, false, " ", ">>“正文”数据项分析结果：\na,1\n" + eq + ">>“正文”数据项整理结果：\n未关联整理组"},
+        {true, false, false, "去逗号",
+         ">>“正文”数据项分析结果：\na,1\n#-0-#\n b&amp;2 \n" + eq + ">>“正文”数据项整理结果：\na1\n#-0-#\n b&amp;2 \n" + std::string(88, '=') + "\n"},
+        {true, true, true, " ",
+         ">>“正文”数据项分析结果：\na,1#-0-#b&amp;2\n" + eq + ">>“正文”数据项分析结果解码：\na,1#-0-#b&2\n" + eq +
+             ">>“正文”数据项整理结果：\n未关联整理组"},
+    };
+    for (const auto& c : cases) {
+        auto editor = Open();
+        editor->Tabs()->setCurrentWidget(Control(*editor, "Tab_items"));
+        Control<QLineEdit>(*editor, "itemname")->setText("正文");
+        Control<QPlainTextEdit>(*editor, "itemrule")->setPlainText("<b><%content%></b>");
+        Control<QCheckBox>(*editor, "itemglobal")->setChecked(c.many);
+        Control<QCheckBox>(*editor, "itemtrim")->setChecked(c.trim);
+        Control<QCheckBox>(*editor, "itemdecode")->setChecked(c.decode);
+        auto* group = Control<QComboBox>(*editor, "itemglz");
+        group->setCurrentIndex(group->findText(c.group));
+        QTimer::singleShot(0, [page] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->objectName() == "Tfrm_TestIn" && top->isVisible()) {
+                    top->findChild<QPlainTextEdit*>("testin_content")->setPlainText(page);
+                    top->findChild<QPushButton*>("testin_ok")->click();
+                }
+        });
+        Control<QPushButton>(*editor, "Btn_test_item")->click();
+        InfoWindow* window = OpenInfoWindow();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->PlainText().toStdString(), c.out) << c.many << c.trim << c.decode;
+        editor->close();
+    }
+    // A rule without <%content%> is a fixed value: a warning and no page asked for.
+    auto editor = Open();
+    editor->Tabs()->setCurrentWidget(Control(*editor, "Tab_items"));
+    Control<QLineEdit>(*editor, "itemname")->setText("作者");
+    Control<QPlainTextEdit>(*editor, "itemrule")->setPlainText("本站");
+    Control<QPushButton>(*editor, "Btn_test_item")->click();
+    ASSERT_NE(OpenInfoWindow(), nullptr);
+    EXPECT_EQ(OpenInfoWindow()->PlainText().toStdString(),
+              ">>警告：“作者”数据项的采集规则无项目内容标记，规则内容作为数据项固定值");
+    // Without a name the test refuses.
+    Control<QLineEdit>(*editor, "itemname")->setText(" ");
+    Control<QPushButton>(*editor, "Btn_test_item")->click();
+    EXPECT_EQ(messages.back(), "请选择需要测试的数据项");
 }
 
 }  // namespace
