@@ -1,6 +1,6 @@
 #pragma once
 // The screenshot tour's pictures of the settings window, the two article lists and the browser
-// window on the demo site's first list page.
+// window on the demo site's first list page, and the step test windows.
 #include <QString>
 
 namespace gw::ui {
@@ -9,5 +9,8 @@ class WorkWindow;
 
 void SaveSettingsAndListWindows(WorkWindow& work, const QString& dir);
 void SaveBrowserWindow(WorkWindow& work, const QString& dir);
+// The info window after a list test and after a data item test of the first collection rule,
+// and the test input window of the data item test with the article page fetched into it.
+void SaveStepTestWindows(WorkWindow& work, const QString& dir);
 
 }  // namespace gw::ui
