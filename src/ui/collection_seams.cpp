@@ -5,6 +5,7 @@
 #include "ui/browser_window.h"
 #include "ui/collection_rule_editor.h"
 #include "ui/message_service.h"
+#include "ui/rule_test_window.h"
 
 namespace gw::ui {
 
@@ -13,7 +14,10 @@ std::optional<QString> TakeCookiesFromBrowser(QWidget* parent, store::ItemKind k
                              address);
 }
 
-void ShowRuleTestWindow(QWidget* parent) { ShowInformation(parent, "“规则测试”窗口在本版本中尚未提供。"); }
+void ShowRuleTestWindow(QWidget* parent) {
+    RuleTestWindow window(parent);
+    window.exec();
+}
 
 void RunCollectionStepTest(QWidget* parent, const QString& step) {
     static const std::map<QString, engine::ListTestStep> list_steps{

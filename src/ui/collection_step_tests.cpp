@@ -59,6 +59,9 @@ std::optional<std::string> CollectionRuleEditor::AskTestInput(const QString& pro
         engine::StepContext ctx(host, state, Database(), settings);
         std::string url = address.toStdString(), text;
         if (engine::FetchRulePage(ctx, rule, url, "", {}, text) != engine::PageFetch::ok) return std::nullopt;
+        // The address fetched becomes the rule's test address.
+        SetField("testurl", address.toStdString());
+        PostRow();
         return QString::fromStdString(text);
     };
     TestInputWindow input(prompt, true, fetch, this);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include "ui/collection_rule_editor.h"
 #include "ui/info_window.h"
 #include "ui/item_editors.h"
+#include "ui/rule_test_window.h"
 #include "ui/screenshot_tour.h"
 #include "ui/work_window.h"
 
@@ -109,6 +111,16 @@ void SaveStepTestWindows(WorkWindow& work, const QString& dir) {
     Settle();
     if (InfoWindow* info = OpenInfoWindow()) SaveScreenshot(info, dir, "info-item");
     CloseInfoWindow();
+
+    RuleTestWindow rule_test(&work);
+    rule_test.findChild<QPlainTextEdit*>("test_rule")->setPlainText("<li><a href=\"<%fileid%>\"><%title%></a></li>");
+    rule_test.findChild<QPlainTextEdit*>("test_source")
+        ->setPlainText("<ul>\n<li><a href=\"2026/1202.html\">老街修缮工程进入收尾阶段</a></li>\n"
+                       "<li><a href=\"2026/1201.html\">冬季供暖工作全面启动</a></li>\n</ul>");
+    rule_test.findChild<QPushButton*>("test_run")->click();
+    rule_test.show();
+    Settle();
+    SaveScreenshot(&rule_test, dir, "ruletest");
 }
 
 }  // namespace gw::ui

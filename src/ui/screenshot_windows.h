@@ -10,7 +10,8 @@ class WorkWindow;
 void SaveSettingsAndListWindows(WorkWindow& work, const QString& dir);
 void SaveBrowserWindow(WorkWindow& work, const QString& dir);
 // The info window after a list test and after a data item test of the first collection rule,
-// and the test input window of the data item test with the article page fetched into it.
+// the test input window of the data item test with the article page fetched into it, and the
+// rule test window.
 void SaveStepTestWindows(WorkWindow& work, const QString& dir);
 
 }  // namespace gw::ui

@@ -23,13 +23,13 @@ TestInputWindow::TestInputWindow(const QString& prompt, bool address_bar, PageFe
     address_row_ = new QWidget(this);
     address_ = new QLineEdit(address_row_);
     address_->setObjectName("testin_url");
-    auto* get = new QPushButton("获取", address_row_);
+    auto* get = new QPushButton("采集源代码", address_row_);
     get->setObjectName("testin_fetch");
     get->setAutoDefault(false);
     connect(get, &QPushButton::clicked, this, &TestInputWindow::Fetch);
     auto* address_line = new QHBoxLayout(address_row_);
     address_line->setContentsMargins(0, 0, 0, 0);
-    address_line->addWidget(new QLabel("网址：", address_row_));
+    address_line->addWidget(new QLabel("网址栏：", address_row_));
     address_line->addWidget(address_, 1);
     address_line->addWidget(get);
     address_row_->setVisible(address_bar);

@@ -21,6 +21,7 @@
 #include "support/run_program.h"
 #include "ui/collection_rule_editor.h"
 #include "ui/info_window.h"
+#include "ui/rule_test_window.h"
 
 namespace gw::ui {
 namespace {
@@ -172,6 +173,39 @@ TEST_F(StepTestWindowTest, TheDataItemTestShowsEachStageOfTheValue) {
     Control<QLineEdit>(*editor, "itemname")->setText(" ");
     Control<QPushButton>(*editor, "Btn_test_item")->click();
     EXPECT_EQ(messages.back(), "请选择需要测试的数据项");
+}
+
+// The rule test window lists every match and each group, with its case and global switches.
+TEST_F(StepTestWindowTest, TheRuleTestWindowListsMatchesAndGroups) {
+    const QString source = "<A href=\"1.html\">One</A>\n<a href=\"2.html\">Two</a>";
+    struct Case {
+        QString rule;
+        bool ignore_case, global;
+        QString matches, groups;
+    } cases[] = {
+        {"<a href=\"<%fileid%>\"><%title%></a>", true, true,
+         "\n-----以下是第1项匹配结果-----\n\n<A href=\"1.html\">One</A>\n\n-----以下是第2项匹配结果-----\n\n<a href=\"2.html\">Two</a>\n",
+         "-----以下是第1项匹配结果的第1项子匹配-----\n1.html\n-----以下是第1项匹配结果的第2项子匹配-----\nOne\n"
+         "-----以下是第2项匹配结果的第1项子匹配-----\n2.html\n-----以下是第2项匹配结果的第2项子匹配-----\nTwo\n"},
+        {"<a href=\"<%fileid%>\">", false, true, "\n-----以下是第1项匹配结果-----\n\n<a href=\"2.html\">\n",
+         "-----以下是第1项匹配结果的第1项子匹配-----\n2.html\n"},
+        {"href", true, false, "\n-----以下是第1项匹配结果-----\n\nhref\n", ""},
+    };
+    for (const auto& c : cases) {
+        RuleTestWindow window;
+        EXPECT_EQ(window.windowTitle(), "规则测试");
+        Control<QPlainTextEdit>(window, "test_rule")->setPlainText(c.rule);
+        Control<QPlainTextEdit>(window, "test_source")->setPlainText(source);
+        Control<QCheckBox>(window, "test_ignorecase")->setChecked(c.ignore_case);
+        Control<QCheckBox>(window, "test_global")->setChecked(c.global);
+        Control<QPushButton>(window, "test_run")->click();
+        EXPECT_EQ(Control<QPlainTextEdit>(window, "test_matches")->toPlainText(), c.matches) << c.rule.toStdString();
+        EXPECT_EQ(Control<QPlainTextEdit>(window, "test_groups")->toPlainText(), c.groups) << c.rule.toStdString();
+    }
+    RuleTestWindow window;
+    Control<QPlainTextEdit>(window, "test_rule")->setPlainText("<b>");
+    Control<QPushButton>(window, "test_run")->click();
+    EXPECT_EQ(messages.back(), "源码或规则不能为空");
 }
 
 }  // namespace
