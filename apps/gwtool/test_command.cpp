@@ -12,10 +12,13 @@
 #include "engine/engine_host.h"
 #include "engine/article_dry_run.h"
 #include "engine/engine_state.h"
+#include "engine/page_fetch.h"
 #include "engine/step_context.h"
 #include "engine/step_test.h"
 #include "platform/program_folder.h"
+#include "rules/blocks.h"
 #include "rules/text.h"
+#include "store/item_flags.h"
 #include "store/connection.h"
 #include "store/loaders.h"
 #include "store/settings.h"
@@ -25,6 +28,7 @@ namespace {
 
 constexpr const char* kTestUsage =
     "usage: gwtool test RULE_ID|plan:PLAN_ID area|entries|addresses [--url URL | --page FILE] --folder DIR\n"
+    "       gwtool test RULE_ID|plan:PLAN_ID item --item NAME (--page FILE | --url URL) --folder DIR\n"
     "       gwtool test plan:PLAN_ID article --url URL --folder DIR";
 
 // The work log lines of the fetch (retries and their causes) go to standard error.
@@ -67,6 +71,26 @@ std::optional<gw::engine::ListTestStep> StepOf(const std::string& word) {
     return found->second;
 }
 
+// The data item test of a stored item on a page file or the page at an address.
+int RunItemStep(gw::engine::StepContext& ctx, const gw::store::CollectionRule& rule, const std::string& name,
+                std::optional<std::string> page, const std::optional<std::string>& url,
+                const gw::engine::TestWriter& print) {
+    const gw::store::ItemFlags flags = gw::store::ReadItemFlags(rule.userparaflag, name);
+    const gw::engine::ItemTest item{name, gw::rules::ExtractBlock(name, rule.userpararule), flags.many, flags.trim,
+                                    flags.decode, flags.group};
+    if (const auto refusal = gw::engine::ItemTestRefusal(item)) return Fail(kFailed, *refusal);
+    if (gw::engine::ItemTestNeedsPage(item) && !page && url) {
+        std::string address = *url, text;
+        if (gw::engine::FetchRulePage(ctx, rule, address, "", {}, text) != gw::engine::PageFetch::ok)
+            return Fail(kFailed, "the page could not be fetched: " + *url);
+        page = text;
+    }
+    if (gw::engine::ItemTestNeedsPage(item) && gw::rules::TrimBlanks(page.value_or("")).empty())
+        return Fail(kFailed, "没有输入用于测试的网页源代码");
+    gw::engine::RunItemTest(item, page.value_or(""), rule.zhengliitem, ctx.settings.istrimrule, print);
+    return kOk;
+}
+
 }  // namespace
 
 int RunTest(const Args& args) {
@@ -74,8 +98,9 @@ int RunTest(const Args& args) {
     if (args.positional().size() != 2 || !args.value("folder")) return Fail(kUsage, kTestUsage);
     if (args.value("url") && args.value("page")) return Fail(kUsage, kTestUsage);
     const bool article = args.positional()[1] == "article";
+    const bool item_test = args.positional()[1] == "item";
     const auto step = StepOf(args.positional()[1]);
-    if (!step && !article) return Fail(kUsage, "unknown step " + args.positional()[1] + "\n" + kTestUsage);
+    if (!step && !article && !item_test) return Fail(kUsage, "unknown step " + args.positional()[1] + "\n" + kTestUsage);
 
     std::string error;
     const auto folder = gw::platform::ResolveProgramFolder(args.value("folder"), error);
@@ -119,6 +144,10 @@ int RunTest(const Args& args) {
     if (const auto file = args.value("page")) {
         page = ReadInput(*file);
         if (!page) return Fail(kUnreadable, "cannot read " + *file);
+    }
+    if (item_test) {
+        if (!args.value("item")) return Fail(kUsage, kTestUsage);
+        return RunItemStep(ctx, rule, *args.value("item"), page, args.value("url"), print);
     }
     // --url stands in for the rule's list addresses.
     if (const auto url = args.value("url")) rule.Urllist = *url;

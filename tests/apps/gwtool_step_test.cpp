@@ -109,4 +109,24 @@ TEST_F(GwtoolStepTest, PageFileAndUrlStandForTheListPageAndTheListIsNotRotated) 
     EXPECT_EQ(RunProgram("gwtool", {"test", "999", "area", "--folder", folder}).exit_code, 3);
 }
 
+// The data item test of a stored item prints what the window's item test shows for it.
+TEST_F(GwtoolStepTest, ItemTestOnAPageFile) {
+    const std::string id = AddRule("", "", "", "");
+    {
+        SQLite::Database db(folder + "/gw.db", SQLite::OPEN_READWRITE);
+        db.exec("update rule_c set userparaname='正文', userpararule='<@正文@><b><%content%></b><@/正文@>', "
+                "userparaflag='<@正文@>-1,0,0, ,0, ,0,-1,0,-1<@/正文@>' where id=" + id);
+    }
+    const std::string page = (dir.path() / "item.html").string();
+    std::ofstream(page) << "<b>a,1</b> <b> b&amp;2 </b>";
+    auto r = RunProgram("gwtool", {"test", id, "item", "--item", "正文", "--page", page, "--folder", folder});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, ">>“正文”数据项分析结果：\na,1#-0-#b&amp;2\n" + kEq + "\n\n>>“正文”数据项分析结果解码：\na,1#-0-#b&2\n" + kEq +
+                         "\n\n>>“正文”数据项整理结果：\n未关联整理组\n");
+
+    r = RunProgram("gwtool", {"test", id, "item", "--item", "作者", "--page", page, "--folder", folder});
+    EXPECT_EQ(r.exit_code, 3);
+    EXPECT_EQ(r.err, "gwtool: “作者”数据项无采集规则，不采集本数据项\n");
+}
+
 }  // namespace
