@@ -5,7 +5,9 @@
 # the automatic list editor (editor-cj-autolist.png), the parameter value editor (posteditor.png), the
 # transfer window in each of its modes (ruletext-<mode>.png), the settings window (settings.png), both
 # article lists (list-unpublished.png, list-published.png), the browser window on the demo site's
-# first list page (browser.png) and gwrs's update window (update.png).
+# first list page (browser.png), the info window after a list test and after a data item test
+# (info-list.png, info-item.png), the data item test's input window (testinput.png), the rule
+# test window (ruletest.png) and gwrs's update window (update.png).
 # A demo folder is prepared against demo-site on 127.0.0.1; the program runs on a virtual display
 # and drives itself (hidden option --screenshots). GW_BUILD_DIR picks another build folder.
 set -euo pipefail

@@ -52,5 +52,6 @@ int RunUbb(const Args& args);
 int RunAutolist(const Args& args);
 int RunRule(const Args& args);
 int RunFetch(const Args& args);
+int RunTest(const Args& args);
 
 }  // namespace gwtool

@@ -40,6 +40,14 @@ constexpr const char* kUsage =
     "  fetch URL [--charset 0|1|2] [--folder DIR]\n"
     "                                one page with the settings of gw.db: text, then address\n"
     "                                and status on standard error\n"
+    "  test RULE_ID|plan:PLAN_ID STEP [--url URL | --page FILE] --folder DIR\n"
+    "                                a collection rule's step test (STEP area, entries or\n"
+    "                                addresses) as the rule window's info window shows it\n"
+    "  test RULE_ID|plan:PLAN_ID item --item NAME (--page FILE | --url URL) --folder DIR\n"
+    "                                a data item's test on a page\n"
+    "  test plan:PLAN_ID article --url URL --folder DIR\n"
+    "                                a dry run of one article: its items and the publish\n"
+    "                                parameters, nothing sent, downloaded or stored\n"
     "RULE and PAGE are files, or - for standard input.\n"
     "GROUPS, VALUE, TABLE and HTML are files too; - reads standard input.\n";
 
@@ -68,6 +76,7 @@ int main(int argc, char** argv) {
         if (command == "ubb") return gwtool::RunUbb(gwtool::Args(words, {}, {}));
         if (command == "autolist") return gwtool::RunAutolist(gwtool::Args(words, {"count"}, {"preview"}));
         if (command == "rule") return gwtool::RunRule(gwtool::Args(words, {"folder", "group"}, {"with-accounts", "overwrite"}));
+        if (command == "test") return gwtool::RunTest(gwtool::Args(words, {"url", "page", "folder", "item"}, {}));
         if (command == "fetch") return gwtool::RunFetch(gwtool::Args(words, {"charset", "folder"}, {}));
     } catch (const std::exception& e) {
         return gwtool::Fail(gwtool::kFailed, e.what());

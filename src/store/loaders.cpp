@@ -94,6 +94,11 @@ bool IsFixedItem(std::string_view name) {
 
 std::string RefTag(std::string_view name) { return "<[" + std::string(name) + "]>"; }
 
+// The plan of article.planid with its three rules and the article's data items; leaves
+// article.loaded false with the first message on a failure.
+void LoadArticleRules(Connection& db, const Settings& settings, PlanRecord& plan, ArticleJob& article,
+                      rules::RandomEngine& random);
+
 }  // namespace
 
 RecordId ParseId(std::string_view text) {
@@ -425,27 +430,51 @@ ArticleJob LoadArticle(Connection& db, RecordId id, const Settings& settings, Pl
     article.stored_time = article.posttime;
     article.error_code = row.Int("errflag");
     article.tries = HasColumn(query, "tries") ? row.Int("tries") : 0;
-    article.paging_level = -1;
+    LoadArticleRules(db, settings, plan, article, random);
+    return article;
+}
 
+ArticleJob LoadTestArticle(Connection& db, RecordId plan_id, const std::string& link, const Settings& settings,
+                           PlanRecord& plan) {
+    ArticleJob article;
+    plan = PlanRecord{};
+    if (!plan_id) {
+        article.message = "未找到该方案";
+        return article;
+    }
+    article.planid = static_cast<std::int32_t>(*plan_id);
+    article.link = link;
+    article.listlink = link;
+    article.posttime = Now();
+    article.stored_time = article.posttime;
+    LoadArticleRules(db, settings, plan, article, rules::ProcessRandom());
+    return article;
+}
+
+namespace {
+
+void LoadArticleRules(Connection& db, const Settings& settings, PlanRecord& plan, ArticleJob& article,
+                      rules::RandomEngine& random) {
+    article.paging_level = -1;
     plan = LoadPlan(db, article.planid);
     if (ValidatePlan(plan) != 0) {
         article.message = plan.message;
-        return article;
+        return;
     }
     article.cj = LoadCollectRule(db, plan.rulecj, settings);
     if (ValidateCollectRule(article.cj, plan.name) != 0) {
         article.message = article.cj.message;
-        return article;
+        return;
     }
     article.key = LoadKeyRule(db, plan.rulemg, random);
     if (ValidateKeyRule(article.key, plan.name) != 0) {
         article.message = article.key.message;
-        return article;
+        return;
     }
     article.post = LoadPostRule(db, plan.rulepost);
     if (ValidatePostRule(article.post, plan.name) != 0) {
         article.message = article.post.message;
-        return article;
+        return;
     }
 
     // Each name once, in the order of the pages; an item listed on two pages is still one item.
@@ -457,7 +486,7 @@ ArticleJob LoadArticle(Connection& db, RecordId id, const Settings& settings, Pl
         if (!Contains(names, line)) names.push_back(line);
     if (names.empty()) {
         article.message = "采集页未设置任何下属数据项";
-        return article;
+        return;
     }
     for (const std::string_view fixed : {"标题", "缩略图", "文章网址"})
         if (!Contains(names, fixed)) names.emplace_back(fixed);
@@ -468,7 +497,8 @@ ArticleJob LoadArticle(Connection& db, RecordId id, const Settings& settings, Pl
     article.page_urls.assign(levels, std::string());
     article.page_urls[0] = article.listlink;
     article.loaded = true;
-    return article;
 }
+
+}  // namespace
 
 }  // namespace gw::store

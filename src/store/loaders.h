@@ -35,6 +35,11 @@ PublishRule LoadPostRule(Connection& db, RecordId id);
 ArticleJob LoadArticle(Connection& db, RecordId id, const Settings& settings, PlanRecord& plan,
                        rules::RandomEngine& random = rules::ProcessRandom());
 
+// An article of the plan at an address that is in no list, for a dry run: the plan's rules
+// loaded and validated as LoadArticle does.
+ArticleJob LoadTestArticle(Connection& db, RecordId plan_id, const std::string& link, const Settings& settings,
+                           PlanRecord& plan);
+
 // Fills the data items for these names and the publish parameters from article.cj and
 // article.post; sets article.paging_level when the walk passes the page named by spfrompage.
 void BuildDataItems(ArticleJob& article, const std::vector<std::string>& names, const Settings& settings);

@@ -97,7 +97,8 @@ CollectionListTab::CollectionListTab(FieldBinder& binder, QWidget* parent) : QWi
                           {{"文章地址", "<%fileid%>", false},
                            {"附加信息1", "<%itemdata1%>", false},
                            {"附加信息2", "<%itemdata2%>", false},
-                           {"附加信息3", "<%itemdata3%>", false}})});
+                           {"附加信息3", "<%itemdata3%>", false}}),
+            StepTestButton(this, "Btn_test_urlfile", "文章网址合成")});
     grid->addWidget(compose, row++, 0);
     grid->setRowStretch(1, 1);
     grid->setRowStretch(3, 1);

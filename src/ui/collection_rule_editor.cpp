@@ -29,6 +29,7 @@
 #include "ui/collection_seams.h"
 #include "ui/data_items_editor.h"
 #include "ui/field_binder.h"
+#include "ui/info_window.h"
 #include "ui/message_service.h"
 
 namespace gw::ui {
@@ -97,6 +98,7 @@ bool HasNoBlank(const QString& line) {
 CollectionRuleEditor::CollectionRuleEditor(store::Connection& db, QWidget* parent)
     : RuleEditor(db, store::ItemKind::cj, parent) {
     resize(1040, 700);
+    connect(this, &QDialog::finished, this, [] { CloseInfoWindow(); });
     // The binder shows the row before the tabs add their own showing.
     binder_ = new FieldBinder(*this);
     basic_ = new CollectionBasicTab(*binder_, this);

@@ -5,9 +5,12 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/step_test.h"
+#include "store/settings.h"
 #include "ui/rule_editor.h"
 
 class QLabel;
@@ -35,6 +38,12 @@ public:
 
     void reject() override;
 
+    // A list test of the current rule as it is stored once its pending changes are written; its
+    // lines go to the info window and its first article address to testurl.
+    void RunListTest(engine::ListTestStep step);
+    // The data item test of the item as the item tab shows it, on page source the user gives.
+    void RunItemTest();
+
 protected:
     bool ApplyChecks() override;
     bool OkChecks() override;
@@ -42,6 +51,10 @@ protected:
     void TreeChanged() override;
 
 private:
+    // The test input window with the prompt, the address bar shown (with the test address) or
+    // not; the confirmed text, or nothing when cancelled.
+    std::optional<std::string> AskTestInput(const QString& prompt, const store::CollectionRule& rule,
+                                            const store::Settings& settings);
     void OnRuleShown();
     void OnTabShown(int index);
     // Notes what the rule collects by as it is stored, the first time it is shown.

@@ -1,7 +1,11 @@
 #include "ui/collection_seams.h"
 
+#include <map>
+
 #include "ui/browser_window.h"
+#include "ui/collection_rule_editor.h"
 #include "ui/message_service.h"
+#include "ui/rule_test_window.h"
 
 namespace gw::ui {
 
@@ -10,9 +14,27 @@ std::optional<QString> TakeCookiesFromBrowser(QWidget* parent, store::ItemKind k
                              address);
 }
 
-void ShowRuleTestWindow(QWidget* parent) { ShowInformation(parent, "“规则测试”窗口在本版本中尚未提供。"); }
+void ShowRuleTestWindow(QWidget* parent) {
+    RuleTestWindow window(parent);
+    window.exec();
+}
 
 void RunCollectionStepTest(QWidget* parent, const QString& step) {
+    static const std::map<QString, engine::ListTestStep> list_steps{
+        {"列表网址", engine::ListTestStep::region},
+        {"列表区域规则", engine::ListTestStep::region},
+        {"列表分析规则", engine::ListTestStep::entries},
+        {"文章网址合成", engine::ListTestStep::addresses}};
+    auto* editor = qobject_cast<CollectionRuleEditor*>(parent->window());
+    const auto list_step = list_steps.find(step);
+    if (editor && list_step != list_steps.end()) {
+        editor->RunListTest(list_step->second);
+        return;
+    }
+    if (editor && step == "数据项采集规则") {
+        editor->RunItemTest();
+        return;
+    }
     ShowInformation(parent, "“" + step + "”的步进测试在本版本中尚未提供。");
 }
 

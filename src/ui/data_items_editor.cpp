@@ -394,3 +394,12 @@ void DataItemsEditor::DeleteDataItems() {
 }
 
 }  // namespace gw::ui
+
+namespace gw::ui {
+
+engine::ItemTest DataItemsEditor::ShownTest() const {
+    return {name_->text().toStdString(), MemoToColumn(rule_->toPlainText()), many_->isChecked(), trim_->isChecked(),
+            decode_->isChecked(), group_->currentText().toStdString()};
+}
+
+}  // namespace gw::ui

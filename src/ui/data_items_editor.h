@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "engine/step_test.h"
+
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -32,6 +34,8 @@ public:
     bool SaveDataItem();
     void AddDataItem();
     void DeleteDataItems();
+    // The item as the editor shows it, saved or not, for its step test.
+    engine::ItemTest ShownTest() const;
 
 signals:
     // A saved item with a rule that no page takes: the page tab is to offer it.

@@ -196,6 +196,7 @@ void StartScreenshotTour(WorkWindow& work, const QString& dir) {
     stages->push_back([window, dir] { SaveTransferWindows(*window, dir); });
     stages->push_back([window, dir] { SaveSettingsAndListWindows(*window, dir); });
     stages->push_back([window, dir] { SaveBrowserWindow(*window, dir); });
+    stages->push_back([window, dir] { SaveStepTestWindows(*window, dir); });
     stages->push_back([window, dir] {
         AutoListDialog autolist(window);
         autolist.SetAddress("http://127.0.0.1/news/list_<%s=loop,1,20,1,1%>.html");

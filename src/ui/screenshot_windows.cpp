@@ -1,7 +1,11 @@
 #include "ui/screenshot_windows.h"
 
 #include <QApplication>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
 
 #include <chrono>
 #include <exception>
@@ -11,6 +15,10 @@
 #include "ui/article_list_window.h"
 #include "ui/base_settings_window.h"
 #include "ui/browser_window.h"
+#include "ui/collection_rule_editor.h"
+#include "ui/info_window.h"
+#include "ui/item_editors.h"
+#include "ui/rule_test_window.h"
 #include "engine/product.h"
 #include "ui/screenshot_tour.h"
 #include "ui/update_window.h"
@@ -82,6 +90,52 @@ void SaveUpdateWindow(WorkWindow& work, const QString& dir) {
     window.RunCheck();
     Settle();
     SaveScreenshot(&window, dir, "update");
+}
+
+}  // namespace gw::ui
+
+namespace gw::ui {
+
+void SaveStepTestWindows(WorkWindow& work, const QString& dir) {
+    std::unique_ptr<ItemEditorFrame> frame = MakeItemEditor(&work, work.Database(), store::ItemKind::cj);
+    auto* editor = qobject_cast<CollectionRuleEditor*>(frame.get());
+    if (!editor || !frame->Load() || editor->CurrentItemId() == 0) return;
+    frame->show();
+    Settle();
+    // The list test also keeps the first article's address, which the item test then fetches.
+    editor->RunListTest(engine::ListTestStep::entries);
+    Settle();
+    if (InfoWindow* info = OpenInfoWindow()) SaveScreenshot(info, dir, "info-list");
+
+    if (auto* items = frame->findChild<QWidget*>("Tab_items")) frame->Tabs()->setCurrentWidget(items);
+    auto* list = frame->findChild<QListWidget*>("userparalist");
+    if (!list || list->count() == 0) return;
+    const auto named = list->findItems("正文", Qt::MatchExactly);
+    list->setCurrentItem(named.isEmpty() ? list->item(0) : named.front());
+    Settle();
+    QTimer::singleShot(0, frame.get(), [dir] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() != "Tfrm_TestIn" || !top->isVisible()) continue;
+            if (auto* fetch = top->findChild<QPushButton*>("testin_fetch")) fetch->click();
+            Settle();
+            SaveScreenshot(top, dir, "testinput");
+            if (auto* ok = top->findChild<QPushButton*>("testin_ok")) ok->click();
+        }
+    });
+    if (auto* test = frame->findChild<QPushButton*>("Btn_test_item")) test->click();
+    Settle();
+    if (InfoWindow* info = OpenInfoWindow()) SaveScreenshot(info, dir, "info-item");
+    CloseInfoWindow();
+
+    RuleTestWindow rule_test(&work);
+    rule_test.findChild<QPlainTextEdit*>("test_rule")->setPlainText("<li><a href=\"<%fileid%>\"><%title%></a></li>");
+    rule_test.findChild<QPlainTextEdit*>("test_source")
+        ->setPlainText("<ul>\n<li><a href=\"2026/1202.html\">老街修缮工程进入收尾阶段</a></li>\n"
+                       "<li><a href=\"2026/1201.html\">冬季供暖工作全面启动</a></li>\n</ul>");
+    rule_test.findChild<QPushButton*>("test_run")->click();
+    rule_test.show();
+    Settle();
+    SaveScreenshot(&rule_test, dir, "ruletest");
 }
 
 }  // namespace gw::ui

@@ -1,6 +1,6 @@
 #pragma once
 // The screenshot tour's pictures of the settings window, the two article lists and the browser
-// window on the demo site's first list page, and gwrs's update window.
+// window on the demo site's first list page, the step test windows and gwrs's update window.
 #include <QString>
 
 namespace gw::ui {
@@ -10,5 +10,9 @@ class WorkWindow;
 void SaveSettingsAndListWindows(WorkWindow& work, const QString& dir);
 void SaveBrowserWindow(WorkWindow& work, const QString& dir);
 void SaveUpdateWindow(WorkWindow& work, const QString& dir);
+// The info window after a list test and after a data item test of the first collection rule,
+// the test input window of the data item test with the article page fetched into it, and the
+// rule test window.
+void SaveStepTestWindows(WorkWindow& work, const QString& dir);
 
 }  // namespace gw::ui

@@ -445,8 +445,8 @@ TEST_F(CollectionRuleEditorTest, TheLoginAddressOpensTheBrowserAndTheStepTestsSa
         EXPECT_EQ(help->windowTitle(), "Help");
         EXPECT_EQ(Control<QLabel>(*help, "helptitle")->text(), title);
     }
-    // The step tests are not built yet either, and say so.
-    for (const char* test : {"Btn_test_rllisttitle", "Btn_test_item", "Btn_test_zl"}) {
+    // The step tests not built yet say so (the list tests have their own tests).
+    for (const char* test : {"Btn_test_zl"}) {
         Click(*editor, test);
         EXPECT_NE(messages.back().find("尚未提供"), std::string::npos) << test;
     }
