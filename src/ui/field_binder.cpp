@@ -17,20 +17,6 @@
 namespace gw::ui {
 namespace {
 
-// NULL and texts that are no number read as the fallback, as an empty field does.
-std::int64_t AsNumber(const store::FieldValue& value, std::int64_t fallback) {
-    if (const auto* number = std::get_if<std::int64_t>(&value)) return *number;
-    if (const auto* real = std::get_if<double>(&value)) return static_cast<std::int64_t>(*real);
-    if (const auto* text = std::get_if<std::string>(&value)) {
-        bool ok = false;
-        const qlonglong parsed = QString::fromStdString(*text).trimmed().toLongLong(&ok);
-        if (ok) return parsed;
-        // Yes/No columns written by older versions hold the words.
-        if (QString::fromStdString(*text).compare("True", Qt::CaseInsensitive) == 0) return 1;
-    }
-    return fallback;
-}
-
 double AsDecimal(const store::FieldValue& value, double fallback) {
     if (const auto* real = std::get_if<double>(&value)) return *real;
     if (const auto* number = std::get_if<std::int64_t>(&value)) return static_cast<double>(*number);
@@ -64,6 +50,19 @@ private:
 };
 
 }  // namespace
+
+std::int64_t FieldNumber(const store::FieldValue& value, std::int64_t fallback) {
+    if (const auto* number = std::get_if<std::int64_t>(&value)) return *number;
+    if (const auto* real = std::get_if<double>(&value)) return static_cast<std::int64_t>(*real);
+    if (const auto* text = std::get_if<std::string>(&value)) {
+        bool ok = false;
+        const qlonglong parsed = QString::fromStdString(*text).trimmed().toLongLong(&ok);
+        if (ok) return parsed;
+        // Yes/No columns written by older versions hold the words.
+        if (QString::fromStdString(*text).compare("True", Qt::CaseInsensitive) == 0) return 1;
+    }
+    return fallback;
+}
 
 QString ColumnToMemo(const QString& text) {
     QString shown = text;
@@ -111,7 +110,7 @@ void FieldBinder::BindNumber(QLineEdit* field, const std::string& column, std::i
         // A value beyond the range was never stored; the field must not pretend it was.
         const qlonglong value = field->text().toLongLong();
         if (restore_out_of_range_ && (value < binding.low || value > binding.high))
-            field->setText(QString::number(AsNumber(row_.Field(binding.column), binding.fallback)));
+            field->setText(QString::number(FieldNumber(row_.Field(binding.column), binding.fallback)));
     });
 }
 
@@ -270,7 +269,7 @@ void FieldBinder::Show(const Binding& binding) {
     switch (binding.kind) {
         case Kind::number:
             static_cast<QLineEdit*>(binding.control)
-                ->setText(current ? QString::number(AsNumber(value, binding.fallback)) : QString());
+                ->setText(current ? QString::number(FieldNumber(value, binding.fallback)) : QString());
             break;
         case Kind::text:
             static_cast<QLineEdit*>(binding.control)->setText(AsText(value));
@@ -279,14 +278,14 @@ void FieldBinder::Show(const Binding& binding) {
             static_cast<QPlainTextEdit*>(binding.control)->setPlainText(ColumnToMemo(AsText(value)));
             break;
         case Kind::check:
-            static_cast<QCheckBox*>(binding.control)->setChecked(AsNumber(value, 0) != 0);
+            static_cast<QCheckBox*>(binding.control)->setChecked(FieldNumber(value, 0) != 0);
             break;
         case Kind::flag:
-            static_cast<QCheckBox*>(binding.control)->setChecked(current && AsNumber(value, 0) == binding.fallback);
+            static_cast<QCheckBox*>(binding.control)->setChecked(current && FieldNumber(value, 0) == binding.fallback);
             break;
         case Kind::choice: {
             auto* box = static_cast<QComboBox*>(binding.control);
-            box->setCurrentIndex(current ? box->findData(QVariant::fromValue<qlonglong>(AsNumber(value, 0))) : -1);
+            box->setCurrentIndex(current ? box->findData(QVariant::fromValue<qlonglong>(FieldNumber(value, 0))) : -1);
             break;
         }
         case Kind::text_choice: {
@@ -297,7 +296,7 @@ void FieldBinder::Show(const Binding& binding) {
         case Kind::buttons: {
             auto* group = static_cast<QButtonGroup*>(binding.control);
             for (QAbstractButton* button : group->buttons()) button->setEnabled(current);
-            if (QAbstractButton* button = group->button(static_cast<int>(AsNumber(value, 0)))) button->setChecked(true);
+            if (QAbstractButton* button = group->button(static_cast<int>(FieldNumber(value, 0)))) button->setChecked(true);
             break;
         }
         case Kind::decimal: {

@@ -25,6 +25,10 @@ namespace gw::ui {
 
 class ItemEditorFrame;
 
+// A column's value as a number: NULL and texts that are no number read as the fallback, the
+// words "True" of older versions as 1.
+std::int64_t FieldNumber(const store::FieldValue& value, std::int64_t fallback);
+
 // Memo columns keep the lines of the Windows program, ended by CR LF; a memo shows them with LF.
 QString ColumnToMemo(const QString& text);
 std::string MemoToColumn(const QString& text);

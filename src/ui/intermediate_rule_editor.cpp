@@ -13,6 +13,7 @@
 #include "ui/intermediate_synonym_tab.h"
 #include "ui/intermediate_watermark_tab.h"
 #include "ui/intermediate_word_tabs.h"
+#include "ui/rule_form.h"
 
 namespace gw::ui {
 namespace {
@@ -40,15 +41,7 @@ IntermediateRuleEditor::IntermediateRuleEditor(store::Connection& db, QWidget* p
     AddTab(synonyms_, "伪原创");
     AddTab(watermark_, "水印设置");
 
-    auto* corner = new QWidget(this);
-    auto* corner_layout = new QHBoxLayout(corner);
-    corner_layout->setContentsMargins(8, 0, 8, 0);
-    corner_layout->addWidget(new QLabel("规则名称", corner));
-    rule_name_ = new QLabel(corner);
-    rule_name_->setObjectName("Lrulename");
-    rule_name_->setStyleSheet("color: blue");
-    corner_layout->addWidget(rule_name_);
-    Tabs()->setCornerWidget(corner, Qt::TopRightCorner);
+    rule_name_ = AddRuleNameCorner(Tabs());
     connect(this, &ItemEditorFrame::currentItemChanged, this, [this] {
         const store::FieldValue name = Field("name");
         const auto* text = std::get_if<std::string>(&name);

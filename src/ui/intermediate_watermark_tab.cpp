@@ -36,17 +36,6 @@ constexpr int kPreviewWidth = 320;
 constexpr int kPreviewHeight = 240;
 constexpr int kSquare = 16;
 
-std::int64_t NumberOf(const store::FieldValue& value, std::int64_t fallback) {
-    if (const auto* number = std::get_if<std::int64_t>(&value)) return *number;
-    if (const auto* real = std::get_if<double>(&value)) return static_cast<std::int64_t>(*real);
-    if (const auto* text = std::get_if<std::string>(&value)) {
-        bool ok = false;
-        const qlonglong parsed = QString::fromStdString(*text).trimmed().toLongLong(&ok);
-        if (ok) return parsed;
-    }
-    return fallback;
-}
-
 QImage Chessboard(int width, int height) {
     QImage board(width, height, QImage::Format_RGB32);
     QPainter painter(&board);
@@ -171,9 +160,9 @@ WatermarkTab::WatermarkTab(FieldBinder& binder, ItemEditorFrame& frame, QWidget*
 void WatermarkTab::ShowRule() {
     loading_ = true;
     const bool current = frame_.CurrentItemId() != 0;
-    const std::int64_t position = NumberOf(frame_.Field("imgwz"), 5);
+    const std::int64_t position = FieldNumber(frame_.Field("imgwz"), 5);
     positions_[position >= 1 && position <= 9 ? position - 1 : 4]->setChecked(true);
-    alpha_->setValue(static_cast<int>(std::clamp<std::int64_t>(NumberOf(frame_.Field("imgalpha"), 0), 0, 255)));
+    alpha_->setValue(static_cast<int>(std::clamp<std::int64_t>(FieldNumber(frame_.Field("imgalpha"), 0), 0, 255)));
     for (QRadioButton* button : positions_) button->setEnabled(current);
     alpha_->setEnabled(current);
     loading_ = false;

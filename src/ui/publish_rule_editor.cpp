@@ -24,6 +24,7 @@
 #include "ui/publish_basic_tab.h"
 #include "ui/publish_items_tab.h"
 #include "ui/publish_parameter_grid.h"
+#include "ui/rule_form.h"
 #include "ui/publish_translation_tab.h"
 #include "ui/publish_upload_tab.h"
 #include "ui/publish_web_tab.h"
@@ -80,15 +81,7 @@ PublishRuleEditor::PublishRuleEditor(store::Connection& db, QWidget* parent)
     AddTab(upload_, "文件上传");
     AddTab(web_, "模拟Web发布");
 
-    auto* corner = new QWidget(this);
-    auto* corner_layout = new QHBoxLayout(corner);
-    corner_layout->setContentsMargins(8, 0, 8, 0);
-    corner_layout->addWidget(new QLabel("规则名称", corner));
-    rule_name_ = new QLabel(corner);
-    rule_name_->setObjectName("Lrulename");
-    rule_name_->setStyleSheet("color: blue");
-    corner_layout->addWidget(rule_name_);
-    Tabs()->setCornerWidget(corner, Qt::TopRightCorner);
+    rule_name_ = AddRuleNameCorner(Tabs());
 
     connect(this, &ItemEditorFrame::currentItemChanged, this, &PublishRuleEditor::ShowRule);
     for (const auto& [field, column] : items_->name_fields) {

@@ -2,10 +2,12 @@
 
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 
 #include "ui/field_binder.h"
 
@@ -73,6 +75,19 @@ QPushButton* RevealButton(QWidget* parent, const char* name, std::function<void(
     QObject::connect(button, &QPushButton::pressed, button, [reveal] { reveal(true); });
     QObject::connect(button, &QPushButton::released, button, [reveal] { reveal(false); });
     return button;
+}
+
+QLabel* AddRuleNameCorner(QTabWidget* tabs) {
+    auto* corner = new QWidget(tabs);
+    auto* layout = new QHBoxLayout(corner);
+    layout->setContentsMargins(8, 0, 8, 0);
+    layout->addWidget(new QLabel("规则名称", corner));
+    auto* name = new QLabel(corner);
+    name->setObjectName("Lrulename");
+    name->setStyleSheet("color: blue");
+    layout->addWidget(name);
+    tabs->setCornerWidget(corner, Qt::TopRightCorner);
+    return name;
 }
 
 }  // namespace gw::ui

@@ -15,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QTabWidget;
 class QWidget;
 
 namespace gw::ui {
@@ -34,6 +35,9 @@ QPlainTextEdit* MemoField(FieldBinder& binder, QWidget* parent, const char* name
 QLabel* Note(QWidget* parent, const QString& text, const char* colour);
 // A caption in column 0 of the grid row, with the control as its buddy in column 1 (spanning span columns).
 void AddRow(QGridLayout* grid, int row, const QString& caption, QWidget* control, int span = 1);
+
+// "规则名称" and the rule's name in blue (Lrulename) at the top right of the tabs; returns the name's label.
+QLabel* AddRuleNameCorner(QTabWidget* tabs);
 
 // Masks the field ("*"); the button shows its text while it is pressed and masks it again when released.
 QPushButton* RevealButton(QWidget* parent, const char* name, QLineEdit* field);
