@@ -21,6 +21,7 @@
 #include "store/schema.h"
 #include "support/temp_folder.h"
 #include "support/test_certificates.h"
+#include "support/update_server.h"
 
 namespace {
 
@@ -51,18 +52,7 @@ fs::path WriteProgram(const fs::path& path, const std::string& content) {
     return path;
 }
 
-std::string Sha256Hex(const std::string& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-    std::string hex;
-    char two[3];
-    for (unsigned int i = 0; i < length; ++i) {
-        std::snprintf(two, sizeof two, "%02x", digest[i]);
-        hex += two;
-    }
-    return hex;
-}
+using gwtest::Sha256Hex;
 
 // The lines of the record once it holds one containing the text (or whatever it holds when
 // the program never wrote it).
