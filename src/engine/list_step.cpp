@@ -47,7 +47,7 @@ std::string NextListAddress(StepContext& ctx, store::CollectionRule& rule) {
         return {};
     }
     std::string url_template = rules::TrimBlanks(lines.front());
-    const std::string address = rules::NextAutoListUrl(url_template);
+    std::string address = rules::NextAutoListUrl(url_template);
     lines.erase(lines.begin());
     lines.push_back(url_template);
     std::string rotated;
@@ -104,7 +104,7 @@ std::string ListRegion(StepContext& ctx, const store::CollectionRule& rule, cons
                        const rules::MatchHooks& hooks) {
     if (rule.RLlist.empty()) return page;
     ctx.host.WriteLog(Pane::Info, "执行：分析列表区域", Colour::black);
-    const std::string region =
+    std::string region =
         rules::RegexJoinCaptures(rules::RegionRuleToPattern(rule.RLlist), page, "", false, hooks);
     if (region.empty())
         ctx.host.WriteLog(Pane::Info, "错误：列表区域分析无结果，请检查列表区域规则！", Colour::red);

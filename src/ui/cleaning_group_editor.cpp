@@ -13,7 +13,6 @@
 #include <QVBoxLayout>
 
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "rules/blocks.h"
@@ -36,12 +35,6 @@ constexpr const char* kPresetMenu[] = {"过滤全部Html标记", "过滤所有�
                                        "过滤form表单",     "过滤输入框1",   "过滤输入框2",   "过滤Iframe",
                                        "过滤object对象",   "过滤字样式"};
 
-QStringList Texts(const QListWidget* list) {
-    QStringList texts;
-    for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
-    return texts;
-}
-
 QString CellText(const QTableWidget* table, int row, int column) {
     const QTableWidgetItem* cell = table->item(row, column);
     return cell ? cell->text() : QString();
@@ -49,14 +42,6 @@ QString CellText(const QTableWidget* table, int row, int column) {
 
 // Cells keep LF; the column holds CR LF.
 std::string StoredText(const QString& cell) { return MemoToColumn(cell); }
-
-// A name not in the list: the base itself, or the base with the smallest number from 1 up.
-QString FreeName(const QStringList& names, const QString& base, bool bare_first) {
-    if (bare_first && !names.contains(base, Qt::CaseInsensitive)) return base;
-    int n = 1;
-    while (names.contains(base + QString::number(n), Qt::CaseInsensitive)) ++n;
-    return base + QString::number(n);
-}
 
 }  // namespace
 
@@ -144,11 +129,7 @@ CleaningGroupEditor::CleaningGroupEditor(RuleEditor& editor, QWidget* parent) : 
     connect(name_, &QLineEdit::textEdited, this, [this] {
         // A group's name is a block name and the fourth field of the item options, which are
         // separated by commas: a comma would shift every later option of the items that use it.
-        if (rules::ContainsAnyWord(name_->text().toStdString(), "< > = [ ] / @ % ' ,")) {
-            ShowInformation(window(), "名称不能含有“< > [ ] = / @ % ' , ”等符号");
-            name_->clear();
-            name_->setFocus(Qt::OtherFocusReason);
-        }
+        RefuseWords(name_, "< > = [ ] / @ % ' ,", "名称不能含有“< > [ ] = / @ % ' , ”等符号");
         RowsEdited();
     });
     OnLeave(name_, [this] {
@@ -189,16 +170,10 @@ CleaningGroupEditor::CleaningGroupEditor(RuleEditor& editor, QWidget* parent) : 
     connect(&editor, &ItemEditorFrame::currentItemChanged, this, &CleaningGroupEditor::Reset);
 }
 
-std::string CleaningGroupEditor::Column(const char* column) const {
-    const store::FieldValue value = editor_.Field(column);
-    const auto* text = std::get_if<std::string>(&value);
-    return text ? *text : std::string();
-}
-
 void CleaningGroupEditor::Reset() {
     loading_ = true;
     groups_->clear();
-    groups_->addItems(ColumnNames(Column("zhengliname")));
+    groups_->addItems(ColumnNames(editor_.TextField("zhengliname")));
     groups_->setCurrentRow(-1);
     name_->clear();
     rules_->setRowCount(0);
@@ -216,7 +191,7 @@ void CleaningGroupEditor::LoadCleaningGroup() {
     QListWidgetItem* group = groups_->currentItem();
     name_->setText(group ? group->text() : QString());
     if (group) {
-        for (const store::CleaningPair& pair : store::ReadCleaningGroup(Column("zhengliitem"), group->text().toStdString()))
+        for (const store::CleaningPair& pair : store::ReadCleaningGroup(editor_.TextField("zhengliitem"), group->text().toStdString()))
             AddRow(ColumnToMemo(QString::fromStdString(pair.search)),
                    ColumnToMemo(QString::fromStdString(pair.replacement)));
     }
@@ -315,9 +290,9 @@ bool CleaningGroupEditor::SaveCleaningGroup() {
         pairs.push_back({StoredText(search), StoredText(CellText(rules_, row, 1))});
     }
     if (editor_.CurrentItemId() != 0) {
-        editor_.SetField("zhengliname", rules::TrimBlanks(Texts(groups_).join("\r\n").toStdString()));
+        editor_.SetField("zhengliname", rules::TrimBlanks(ListTexts(groups_).join("\r\n").toStdString()));
         editor_.SetField("zhengliitem",
-                         store::WriteCleaningGroup(Column("zhengliitem"), old_name, name.toStdString(), pairs));
+                         store::WriteCleaningGroup(editor_.TextField("zhengliitem"), old_name, name.toStdString(), pairs));
         editor_.PostRow();
     }
     save_->setEnabled(false);
@@ -334,7 +309,7 @@ void CleaningGroupEditor::SelectGroup(const QString& name) {
 
 void CleaningGroupEditor::AddGroup() {
     Reset();
-    groups_->addItem(FreeName(Texts(groups_), "新整理组", false));
+    groups_->addItem(FreeName(ListTexts(groups_), "新整理组", false));
     groups_->setCurrentRow(groups_->count() - 1);
     name_->setFocus(Qt::OtherFocusReason);
     name_->selectAll();
@@ -346,13 +321,13 @@ void CleaningGroupEditor::CopyGroup() {
         ShowInformation(window(), "没有选择要复制的整理组");
         return;
     }
-    const QString name = FreeName(Texts(groups_), "复制于" + group->text(), true);
-    const std::string value = rules::ExtractBlock(group->text().toStdString(), Column("zhengliitem"));
-    const std::string copied = rules::TrimBlanks(Column("zhengliitem")) + "\r\n<@" + name.toStdString() + "@>" + value +
+    const QString name = FreeName(ListTexts(groups_), "复制于" + group->text(), true);
+    const std::string value = rules::ExtractBlock(group->text().toStdString(), editor_.TextField("zhengliitem"));
+    const std::string copied = rules::TrimBlanks(editor_.TextField("zhengliitem")) + "\r\n<@" + name.toStdString() + "@>" + value +
                                "<@/" + name.toStdString() + "@>";
     groups_->addItem(name);
     editor_.SetField("zhengliitem", copied);
-    editor_.SetField("zhengliname", Texts(groups_).join("\r\n").toStdString());
+    editor_.SetField("zhengliname", ListTexts(groups_).join("\r\n").toStdString());
     editor_.PostRow();
     groups_->setCurrentRow(groups_->count() - 1);
 }
@@ -368,8 +343,8 @@ void CleaningGroupEditor::DeleteGroup() {
     loading_ = true;
     delete groups_->takeItem(row);
     loading_ = false;
-    editor_.SetField("zhengliitem", rules::RemoveBlock(Column("zhengliitem"), name));
-    editor_.SetField("zhengliname", Texts(groups_).join("\r\n").toStdString());
+    editor_.SetField("zhengliitem", rules::RemoveBlock(editor_.TextField("zhengliitem"), name));
+    editor_.SetField("zhengliname", ListTexts(groups_).join("\r\n").toStdString());
     editor_.PostRow();
     groups_->setCurrentRow(-1);
     groups_->setCurrentRow(std::min(row, groups_->count() - 1));

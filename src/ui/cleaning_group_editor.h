@@ -36,7 +36,6 @@ private:
     void MoveRow(int by);
     void EditCell();
     void RowsEdited();
-    std::string Column(const char* column) const;
 
     RuleEditor& editor_;
     QListWidget* groups_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -202,6 +203,27 @@ int GbkWidth(const QString& text) {
     int width = 0;
     for (const char32_t c : text.toUcs4()) width += c < 0x80 ? 1 : 2;
     return width;
+}
+
+QStringList ListTexts(const QListWidget* list) {
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
+    return texts;
+}
+
+QString FreeName(const QStringList& names, const QString& base, bool bare_first) {
+    if (bare_first && !names.contains(base, Qt::CaseInsensitive)) return base;
+    int n = 1;
+    while (names.contains(base + QString::number(n), Qt::CaseInsensitive)) ++n;
+    return base + QString::number(n);
+}
+
+bool RefuseWords(QLineEdit* field, const char* words, const QString& message) {
+    if (!rules::ContainsAnyWord(field->text().toStdString(), words)) return false;
+    ShowInformation(field->window(), message);
+    field->clear();
+    field->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 }  // namespace gw::ui

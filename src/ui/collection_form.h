@@ -13,6 +13,7 @@
 #include "ui/help_window.h"
 
 class QLineEdit;
+class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
@@ -70,6 +71,13 @@ void KeepOneLine(QLineEdit* field);
 QStringList ColumnNames(const std::string& column);
 // True when a page of pagesitem lists the item: its name is a line once every <@…@> tag is removed.
 bool AnyPageTakes(const std::string& pagesitem, const QString& item);
+// The texts of a list's entries in their order.
+QStringList ListTexts(const QListWidget* list);
+// A name not in the list: the base itself (with bare_first), or the base with the smallest number from 1 up.
+QString FreeName(const QStringList& names, const QString& base, bool bare_first);
+// A name box that holds one of the words (separated by blanks) tells the message and is emptied.
+// True when the name was refused.
+bool RefuseWords(QLineEdit* field, const char* words, const QString& message);
 // Length in bytes of the code page: 1 for ASCII, 2 for any other character.
 int GbkWidth(const QString& text);
 

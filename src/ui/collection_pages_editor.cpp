@@ -10,7 +10,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <variant>
 
 #include "rules/blocks.h"
 #include "rules/text.h"
@@ -24,12 +23,6 @@ namespace {
 
 constexpr const char* kTagMisuse = "数据项采集规则标记使用错误，请修改";
 constexpr int kPageNameBytes = 20;
-
-QStringList Texts(const QListWidget* list) {
-    QStringList texts;
-    for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
-    return texts;
-}
 
 }  // namespace
 
@@ -127,11 +120,7 @@ CollectionPagesEditor::CollectionPagesEditor(ItemEditorFrame& frame, QWidget* pa
     });
     KeepOneLine(name_);
     connect(name_, &QLineEdit::textEdited, this, [this] {
-        if (rules::ContainsAnyWord(name_->text().toStdString(), "< > = [ ] / @ % '")) {
-            ShowInformation(window(), "名称不能含有“< > [ ] = / @ % ' ”等符号");
-            name_->clear();
-            name_->setFocus(Qt::OtherFocusReason);
-        }
+        RefuseWords(name_, "< > = [ ] / @ % '", "名称不能含有“< > [ ] = / @ % ' ”等符号");
         Edited();
     });
     connect(rule_, &QPlainTextEdit::textChanged, this, &CollectionPagesEditor::Edited);
@@ -150,23 +139,17 @@ CollectionPagesEditor::CollectionPagesEditor(ItemEditorFrame& frame, QWidget* pa
     connect(&frame, &ItemEditorFrame::currentItemChanged, this, &CollectionPagesEditor::Reset);
 }
 
-std::string CollectionPagesEditor::Column(const char* column) const {
-    const store::FieldValue value = frame_.Field(column);
-    const auto* text = std::get_if<std::string>(&value);
-    return text ? *text : std::string();
-}
-
 void CollectionPagesEditor::FillWaitingItems() {
     waiting_->clear();
-    const std::string pagesitem = Column("pagesitem");
-    for (const QString& item : ColumnNames(Column("userparaname")))
+    const std::string pagesitem = frame_.TextField("pagesitem");
+    for (const QString& item : ColumnNames(frame_.TextField("userparaname")))
         if (!AnyPageTakes(pagesitem, item)) waiting_->addItem(item);
 }
 
 void CollectionPagesEditor::Reset() {
     loading_ = true;
     pages_->clear();
-    pages_->addItems(ColumnNames(Column("pagesname")));
+    pages_->addItems(ColumnNames(frame_.TextField("pagesname")));
     FillWaitingItems();
     page_items_->clear();
     name_->clear();
@@ -192,9 +175,9 @@ void CollectionPagesEditor::LoadPage() {
     name_->setText(page->text());
     FillWaitingItems();
     page_items_->clear();
-    page_items_->addItems(ColumnNames(rules::ExtractBlock(name, Column("pagesitem"))));
-    rule_->setPlainText(ColumnToMemo(QString::fromStdString(rules::ExtractBlock(name, Column("pagesrule")))));
-    url_->setText(QString::fromStdString(rules::TrimBlanks(rules::ExtractBlock(name, Column("pagesurl")))));
+    page_items_->addItems(ColumnNames(rules::ExtractBlock(name, frame_.TextField("pagesitem"))));
+    rule_->setPlainText(ColumnToMemo(QString::fromStdString(rules::ExtractBlock(name, frame_.TextField("pagesrule")))));
+    url_->setText(QString::fromStdString(rules::TrimBlanks(rules::ExtractBlock(name, frame_.TextField("pagesurl")))));
     editors_->setEnabled(true);
     delete_->setEnabled(pages_->currentRow() == pages_->count() - 1);
     save_->setEnabled(false);
@@ -206,9 +189,9 @@ void CollectionPagesEditor::MoveItem(QListWidget* from, QListWidget* to) {
     QListWidgetItem* chosen = from->currentItem();
     if (!pages_->currentItem() || !chosen) return;
     const QString item = chosen->text();
-    if (from == waiting_ && Texts(page_items_).contains(item)) return;
+    if (from == waiting_ && ListTexts(page_items_).contains(item)) return;
     delete from->takeItem(from->row(chosen));
-    if (!Texts(to).contains(item)) to->addItem(item);
+    if (!ListTexts(to).contains(item)) to->addItem(item);
     SavePage();
     save_->setEnabled(true);
     save_->setFocus(Qt::OtherFocusReason);
@@ -245,12 +228,12 @@ bool CollectionPagesEditor::SavePage() {
     page->setText(name);
     loading_ = false;
     if (frame_.CurrentItemId() != 0) {
-        const std::string items = rules::TrimBlanks(Texts(page_items_).join("\r\n").toStdString());
-        frame_.SetField("pagesitem", rules::WriteBlock(Column("pagesitem"), old_name, new_name, items));
-        frame_.SetField("pagesrule", rules::WriteBlock(Column("pagesrule"), old_name, new_name, FieldText(rule_)));
+        const std::string items = rules::TrimBlanks(ListTexts(page_items_).join("\r\n").toStdString());
+        frame_.SetField("pagesitem", rules::WriteBlock(frame_.TextField("pagesitem"), old_name, new_name, items));
+        frame_.SetField("pagesrule", rules::WriteBlock(frame_.TextField("pagesrule"), old_name, new_name, FieldText(rule_)));
         frame_.SetField("pagesurl",
-                        rules::WriteBlock(Column("pagesurl"), old_name, new_name, rules::TrimBlanks(FieldText(url_))));
-        frame_.SetField("pagesname", Texts(pages_).join("\r\n").toStdString());
+                        rules::WriteBlock(frame_.TextField("pagesurl"), old_name, new_name, rules::TrimBlanks(FieldText(url_))));
+        frame_.SetField("pagesname", ListTexts(pages_).join("\r\n").toStdString());
         frame_.PostRow();
     }
     save_->setEnabled(false);
@@ -259,10 +242,7 @@ bool CollectionPagesEditor::SavePage() {
 
 void CollectionPagesEditor::AddPage() {
     Reset();
-    const QStringList names = Texts(pages_);
-    int n = 1;
-    while (names.contains("新页面" + QString::number(n), Qt::CaseInsensitive)) ++n;
-    pages_->addItem("新页面" + QString::number(n));
+    pages_->addItem(FreeName(ListTexts(pages_), "新页面", false));
     pages_->setCurrentRow(pages_->count() - 1);
     name_->setFocus(Qt::OtherFocusReason);
     name_->selectAll();
@@ -282,10 +262,10 @@ void CollectionPagesEditor::DeletePage() {
     if (pages_->currentRow() == pages_->count() - 1 && frame_.CurrentItemId() != 0) {
         const std::string name = page->text().toStdString();
         delete pages_->takeItem(pages_->row(page));
-        frame_.SetField("pagesrule", rules::RemoveBlock(Column("pagesrule"), name));
-        frame_.SetField("pagesurl", rules::RemoveBlock(Column("pagesurl"), name));
-        frame_.SetField("pagesitem", rules::RemoveBlock(Column("pagesitem"), name));
-        frame_.SetField("pagesname", Texts(pages_).join("\r\n").toStdString());
+        frame_.SetField("pagesrule", rules::RemoveBlock(frame_.TextField("pagesrule"), name));
+        frame_.SetField("pagesurl", rules::RemoveBlock(frame_.TextField("pagesurl"), name));
+        frame_.SetField("pagesitem", rules::RemoveBlock(frame_.TextField("pagesitem"), name));
+        frame_.SetField("pagesname", ListTexts(pages_).join("\r\n").toStdString());
         frame_.PostRow();
     }
     Reset();

@@ -33,7 +33,6 @@ private:
     void FillWaitingItems();
     void MoveItem(QListWidget* from, QListWidget* to);
     void Edited();
-    std::string Column(const char* column) const;
 
     ItemEditorFrame& frame_;
     QListWidget* pages_ = nullptr;

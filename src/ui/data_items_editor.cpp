@@ -13,7 +13,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <variant>
 #include <vector>
 
 #include "rules/blocks.h"
@@ -138,19 +137,11 @@ DataItemsEditor::DataItemsEditor(ItemEditorFrame& frame, QWidget* parent) : QWid
     });
     KeepOneLine(name_);
     connect(name_, &QLineEdit::textEdited, this, [this] {
-        if (rules::ContainsAnyWord(name_->text().toStdString(), "< > = [ ] / @ % '")) {
-            ShowInformation(window(), "名称不能含有“< > [ ] = / @ % ' ”等符号");
-            name_->clear();
-            name_->setFocus(Qt::OtherFocusReason);
-        }
+        RefuseWords(name_, "< > = [ ] / @ % '", "名称不能含有“< > [ ] = / @ % ' ”等符号");
         Edited();
     });
     connect(extension_, &QLineEdit::textEdited, this, [this] {
-        if (rules::ContainsAnyWord(extension_->text().toStdString(), "< > . = [ ] / @ % '")) {
-            ShowInformation(window(), "名称不能含有“< > . [ ] = / @ % ' ”等符号");
-            extension_->clear();
-            extension_->setFocus(Qt::OtherFocusReason);
-        }
+        RefuseWords(extension_, "< > . = [ ] / @ % '", "名称不能含有“< > . [ ] = / @ % ' ”等符号");
         Edited();
     });
     OnLeave(extension_, [this] {
@@ -179,23 +170,17 @@ DataItemsEditor::DataItemsEditor(ItemEditorFrame& frame, QWidget* parent) : QWid
     connect(&frame, &ItemEditorFrame::currentItemChanged, this, &DataItemsEditor::Reset);
 }
 
-std::string DataItemsEditor::Column(const char* column) const {
-    const store::FieldValue value = frame_.Field(column);
-    const auto* text = std::get_if<std::string>(&value);
-    return text ? *text : std::string();
-}
-
 void DataItemsEditor::Reset() {
     loading_ = true;
     list_->clear();
-    for (const QString& name : ColumnNames(Column("userparaname"))) {
+    for (const QString& name : ColumnNames(frame_.TextField("userparaname"))) {
         auto* entry = new QListWidgetItem(name, list_);
         entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);
         entry->setCheckState(Qt::Unchecked);
     }
     group_->clear();
     group_->addItem(" ");
-    group_->addItems(ColumnNames(Column("zhengliname")));
+    group_->addItems(ColumnNames(frame_.TextField("zhengliname")));
     group_->setCurrentIndex(-1);
     name_->clear();
     name_->setEnabled(true);
@@ -220,7 +205,7 @@ void DataItemsEditor::RefreshGroups() {
     const QString chosen = group_->currentIndex() < 0 ? QString() : group_->currentText();
     group_->clear();
     group_->addItem(" ");
-    group_->addItems(ColumnNames(Column("zhengliname")));
+    group_->addItems(ColumnNames(frame_.TextField("zhengliname")));
     group_->setCurrentIndex(chosen.isNull() ? -1 : group_->findText(chosen, Qt::MatchExactly));
     loading_ = was_loading;
 }
@@ -231,9 +216,9 @@ void DataItemsEditor::LoadDataItem() {
     loading_ = true;
     const QString name = entry->text();
     name_->setText(name);
-    rule_->setPlainText(ColumnToMemo(QString::fromStdString(rules::ExtractBlock(name.toStdString(), Column("userpararule")))));
+    rule_->setPlainText(ColumnToMemo(QString::fromStdString(rules::ExtractBlock(name.toStdString(), frame_.TextField("userpararule")))));
     // Older rules hold fewer fields; what they lack reads as off.
-    const std::string value = rules::ExtractBlock(name.toStdString(), Column("userparaflag"));
+    const std::string value = rules::ExtractBlock(name.toStdString(), frame_.TextField("userparaflag"));
     const store::ItemFlags flags = store::ParseItemFlags(value);
     many_->setChecked(flags.many);
     download_->setChecked(flags.download);
@@ -336,15 +321,13 @@ bool DataItemsEditor::SaveDataItem() {
     }
     if (frame_.CurrentItemId() != 0) {
         const std::string new_name = name.toStdString();
-        frame_.SetField("userpararule", rules::WriteBlock(Column("userpararule"), old_name, new_name, rule));
-        frame_.SetField("userparaflag", store::WriteItemFlags(Column("userparaflag"), old_name, new_name, flags));
-        QStringList names;
-        for (int i = 0; i < list_->count(); ++i) names << list_->item(i)->text();
-        frame_.SetField("userparaname", names.join("\r\n").toStdString());
+        frame_.SetField("userpararule", rules::WriteBlock(frame_.TextField("userpararule"), old_name, new_name, rule));
+        frame_.SetField("userparaflag", store::WriteItemFlags(frame_.TextField("userparaflag"), old_name, new_name, flags));
+        frame_.SetField("userparaname", ListTexts(list_).join("\r\n").toStdString());
         frame_.PostRow();
     }
     save_->setEnabled(false);
-    if (!rules::TrimBlanks(rule).empty() && !AnyPageTakes(Column("pagesitem"), name)) {
+    if (!rules::TrimBlanks(rule).empty() && !AnyPageTakes(frame_.TextField("pagesitem"), name)) {
         ShowInformation(window(), "“" + name + "”尚未关联采集页，请前往设置");
         emit pageNeeded(name);
     }
@@ -353,11 +336,7 @@ bool DataItemsEditor::SaveDataItem() {
 
 void DataItemsEditor::AddDataItem() {
     Reset();
-    QStringList names;
-    for (int i = 0; i < list_->count(); ++i) names << list_->item(i)->text();
-    int n = 1;
-    while (names.contains("数据项" + QString::number(n), Qt::CaseInsensitive)) ++n;
-    auto* entry = new QListWidgetItem("数据项" + QString::number(n), list_);
+    auto* entry = new QListWidgetItem(FreeName(ListTexts(list_), "数据项", false), list_);
     entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);
     entry->setCheckState(Qt::Unchecked);
     list_->setCurrentItem(entry);
@@ -366,8 +345,8 @@ void DataItemsEditor::AddDataItem() {
 }
 
 void DataItemsEditor::DeleteDataItems() {
-    std::string rules_column = Column("userpararule");
-    std::string flags_column = Column("userparaflag");
+    std::string rules_column = frame_.TextField("userpararule");
+    std::string flags_column = frame_.TextField("userparaflag");
     bool removed = false;
     // From the end up to the first built-in item: lists made here keep the built-in items first.
     for (int i = list_->count() - 1; i >= 0; --i) {

@@ -47,7 +47,6 @@ private:
     void OnOptionClicked(QCheckBox* box);
     void ApplyBuiltInLimits(const QString& name);
     void Edited();
-    std::string Column(const char* column) const;
 
     ItemEditorFrame& frame_;
     QListWidget* list_ = nullptr;

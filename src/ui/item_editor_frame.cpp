@@ -198,6 +198,12 @@ store::FieldValue ItemEditorFrame::Field(std::string_view column) const {
     return row_ ? row_->Value(column) : store::FieldValue{};
 }
 
+std::string ItemEditorFrame::TextField(std::string_view column) const {
+    const store::FieldValue value = Field(column);
+    const auto* text = std::get_if<std::string>(&value);
+    return text ? *text : std::string();
+}
+
 void ItemEditorFrame::SetField(std::string_view column, store::FieldValue value) {
     if (!row_) return;
     MarkChanged();

@@ -50,6 +50,8 @@ public:
     std::int64_t CurrentItemId() const { return row_ ? row_->id : 0; }
     // The current row's value with its unwritten change; NULL without a current item.
     store::FieldValue Field(std::string_view column) const;
+    // The same for a text column; empty when it is NULL or not text.
+    std::string TextField(std::string_view column) const;
     // Changes a column of the current row and enables Apply.
     void SetField(std::string_view column, store::FieldValue value);
     // Writes the unwritten changes; false (after telling the user) when they could not be.

@@ -10,6 +10,7 @@ const LocalTime kNow{2009, 3, 7, 8, 5, 9};
 // The addresses of successive runs, the template carried from one run to the next.
 std::vector<std::string> Runs(std::string url_template, int runs, std::string* last_template = nullptr) {
     std::vector<std::string> urls;
+    urls.reserve(runs);
     for (int i = 0; i < runs; ++i) urls.push_back(NextAutoListUrl(url_template, kNow));
     if (last_template) *last_template = url_template;
     return urls;
