@@ -4,15 +4,11 @@
 // long-running installation leaves them. Each should take well under 20 ms.
 #include <benchmark/benchmark.h>
 
-#include <SQLiteCpp/Transaction.h>
-
-#include <memory>
 #include <string>
 
+#include "big_list.h"
 #include "store/article_pages.h"
 #include "store/connection.h"
-#include "store/schema.h"
-#include "support/temp_folder.h"
 
 namespace {
 
@@ -20,41 +16,17 @@ using namespace gw;
 
 constexpr int kRows = 1'000'000;
 
-struct BigList {
-    gwtest::TempFolder folder;
-    std::unique_ptr<store::Connection> db;
-
-    BigList() {
-        std::string error;
-        if (!store::CreateDatabase(folder.path(), error)) throw std::runtime_error(error);
-        db = std::make_unique<store::Connection>(folder.path());
-        SQLite::Transaction transaction(db->Database());
-        SQLite::Statement insert(db->Database(),
-                                 "insert into list(planid,title,link,chkflag,actionflag,posttime,postflag,errflag) "
-                                 "values(?,?,?,0,?,'2026-12-01 08:00:00',?,0)");
-        for (int n = 0; n < kRows; ++n) {
-            const bool published = n % 5 != 0;
-            insert.bind(1, n % 20 + 1);
-            insert.bind(2, "本地新闻第" + std::to_string(n) + "篇：城市建设与居民生活");
-            insert.bind(3, "http://news.example/a/" + std::to_string(n) + ".html");
-            insert.bind(4, published ? 1 : 0);
-            insert.bind(5, published ? 1 : 0);
-            insert.exec();
-            insert.reset();
-        }
-        transaction.commit();
-        db->Database().exec("analyze");
-    }
-};
-
-BigList& List() {
-    static BigList list;
+bench::BigListFolder& List() {
+    static bench::BigListFolder list(kRows, [](int n) {
+        return bench::ListRowSample{n % 20 + 1, "本地新闻第" + std::to_string(n) + "篇：城市建设与居民生活",
+                                    "http://news.example/a/" + std::to_string(n) + ".html", n % 5 != 0};
+    });
     return list;
 }
 
 void BM_UnpublishedFirstPage(benchmark::State& state) {
     store::ArticlePageState page;
-    store::ArticlePages pages(*List().db, page);
+    store::ArticlePages pages(List().Db(), page);
     for (auto _ : state) pages.First();
     state.counters["rows"] = static_cast<double>(pages.Rows().size());
 }
@@ -64,7 +36,7 @@ void BM_UnpublishedMiddlePage(benchmark::State& state) {
     store::ArticlePageState page;
     page.anchor = store::ArticlePageState::Anchor::below;
     page.anchor_id = kRows / 2;
-    store::ArticlePages pages(*List().db, page);
+    store::ArticlePages pages(List().Db(), page);
     for (auto _ : state) pages.Refresh();
     state.counters["rows"] = static_cast<double>(pages.Rows().size());
 }
@@ -72,7 +44,7 @@ BENCHMARK(BM_UnpublishedMiddlePage)->Unit(benchmark::kMillisecond);
 
 void BM_UnpublishedLastPage(benchmark::State& state) {
     store::ArticlePageState page;
-    store::ArticlePages pages(*List().db, page);
+    store::ArticlePages pages(List().Db(), page);
     for (auto _ : state) pages.Last();
     state.counters["rows"] = static_cast<double>(pages.Rows().size());
     state.counters["page"] = static_cast<double>(pages.Page());
