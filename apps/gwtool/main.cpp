@@ -45,6 +45,10 @@ constexpr const char* kUsage =
     "                                addresses) as the rule window's info window shows it\n"
     "  test RULE_ID|plan:PLAN_ID item --item NAME (--page FILE | --url URL) --folder DIR\n"
     "                                a data item's test on a page\n"
+    "  test RULE_ID|plan:PLAN_ID FIELD [--name NAME] [--url URL | --page FILE] --folder DIR\n"
+    "                                a field's test (FIELD page-rule, page-address, paging-area,\n"
+    "                                paging-links, paging-addresses, logic-split, logic-paging,\n"
+    "                                cleaning or files; NAME the page or the cleaning group)\n"
     "  test plan:PLAN_ID article --url URL --folder DIR\n"
     "                                a dry run of one article: its items and the publish\n"
     "                                parameters, nothing sent, downloaded or stored\n"
@@ -76,7 +80,7 @@ int main(int argc, char** argv) {
         if (command == "ubb") return gwtool::RunUbb(gwtool::Args(words, {}, {}));
         if (command == "autolist") return gwtool::RunAutolist(gwtool::Args(words, {"count"}, {"preview"}));
         if (command == "rule") return gwtool::RunRule(gwtool::Args(words, {"folder", "group"}, {"with-accounts", "overwrite"}));
-        if (command == "test") return gwtool::RunTest(gwtool::Args(words, {"url", "page", "folder", "item"}, {}));
+        if (command == "test") return gwtool::RunTest(gwtool::Args(words, {"url", "page", "folder", "item", "name"}, {}));
         if (command == "fetch") return gwtool::RunFetch(gwtool::Args(words, {"charset", "folder"}, {}));
     } catch (const std::exception& e) {
         return gwtool::Fail(gwtool::kFailed, e.what());

@@ -15,6 +15,7 @@
 #include "engine/page_fetch.h"
 #include "engine/step_context.h"
 #include "engine/step_test.h"
+#include "engine/step_test_fields.h"
 #include "platform/program_folder.h"
 #include "rules/blocks.h"
 #include "rules/text.h"
@@ -29,6 +30,8 @@ namespace {
 constexpr const char* kTestUsage =
     "usage: gwtool test RULE_ID|plan:PLAN_ID area|entries|addresses [--url URL | --page FILE] --folder DIR\n"
     "       gwtool test RULE_ID|plan:PLAN_ID item --item NAME (--page FILE | --url URL) --folder DIR\n"
+    "       gwtool test RULE_ID|plan:PLAN_ID page-rule|page-address|paging-area|paging-links|paging-addresses|\n"
+    "                   logic-split|logic-paging|cleaning|files [--name NAME] [--url URL | --page FILE] --folder DIR\n"
     "       gwtool test plan:PLAN_ID article --url URL --folder DIR";
 
 // The work log lines of the fetch (retries and their causes) go to standard error.
@@ -71,6 +74,55 @@ std::optional<gw::engine::ListTestStep> StepOf(const std::string& word) {
     return found->second;
 }
 
+std::optional<gw::engine::FieldTestStep> FieldStepOf(const std::string& word) {
+    using gw::engine::FieldTestStep;
+    static const std::map<std::string, FieldTestStep> steps{
+        {"page-rule", FieldTestStep::page_rule},
+        {"page-address", FieldTestStep::page_address},
+        {"paging-area", FieldTestStep::paging_region},
+        {"paging-links", FieldTestStep::paging_links},
+        {"paging-addresses", FieldTestStep::paging_addresses},
+        {"logic-split", FieldTestStep::address_split},
+        {"logic-paging", FieldTestStep::logic_paging},
+        {"cleaning", FieldTestStep::cleaning},
+        {"files", FieldTestStep::files}};
+    const auto found = steps.find(word);
+    if (found == steps.end()) return std::nullopt;
+    return found->second;
+}
+
+// A field test on the stored rule. Its input is the page file; a page asked for may instead be
+// fetched from --url, and an address asked for is --url itself or the rule's test address. A
+// refusal ends the command with its message.
+int RunFieldStep(gw::engine::StepContext& ctx, const gw::store::CollectionRule& rule, gw::engine::FieldTestStep step,
+                 const std::string& name, const std::optional<std::string>& page,
+                 const std::optional<std::string>& url, const gw::engine::TestWriter& print) {
+    using gw::engine::TestInputMode;
+    std::optional<std::string> refusal;
+    std::optional<std::string> fetch_failure;
+    gw::engine::TestIo io;
+    io.write = print;
+    io.refuse = [&refusal](const std::string& message) { refusal = message; };
+    io.ask = [&](const std::string&, TestInputMode mode) -> std::optional<std::string> {
+        if (page) return page;
+        if (mode == TestInputMode::address) return url ? *url : rule.testurl;
+        if (!url || mode == TestInputMode::data) return std::string();
+        std::string address = *url, text;
+        if (gw::engine::FetchRulePage(ctx, rule, address, "", {}, text) != gw::engine::PageFetch::ok) {
+            fetch_failure = "the page could not be fetched: " + *url;
+            return std::nullopt;
+        }
+        return text;
+    };
+    const bool group = step == gw::engine::FieldTestStep::cleaning;
+    gw::engine::RunFieldTest(step,
+                             gw::engine::StoredFieldTestInput(rule, group ? std::string() : name, group ? name : ""),
+                             ctx.settings.istrimrule, io);
+    if (fetch_failure) return Fail(kFailed, *fetch_failure);
+    if (refusal) return Fail(kFailed, *refusal);
+    return kOk;
+}
+
 // The data item test of a stored item on a page file or the page at an address.
 int RunItemStep(gw::engine::StepContext& ctx, const gw::store::CollectionRule& rule, const std::string& name,
                 std::optional<std::string> page, const std::optional<std::string>& url,
@@ -100,7 +152,8 @@ int RunTest(const Args& args) {
     const bool article = args.positional()[1] == "article";
     const bool item_test = args.positional()[1] == "item";
     const auto step = StepOf(args.positional()[1]);
-    if (!step && !article && !item_test) return Fail(kUsage, "unknown step " + args.positional()[1] + "\n" + kTestUsage);
+    const auto field_step = FieldStepOf(args.positional()[1]);
+    if (!step && !field_step && !article && !item_test) return Fail(kUsage, "unknown step " + args.positional()[1] + "\n" + kTestUsage);
 
     std::string error;
     const auto folder = gw::platform::ResolveProgramFolder(args.value("folder"), error);
@@ -149,6 +202,8 @@ int RunTest(const Args& args) {
         if (!args.value("item")) return Fail(kUsage, kTestUsage);
         return RunItemStep(ctx, rule, *args.value("item"), page, args.value("url"), print);
     }
+    if (field_step)
+        return RunFieldStep(ctx, rule, *field_step, args.value("name").value_or(""), page, args.value("url"), print);
     // --url stands in for the rule's list addresses.
     if (const auto url = args.value("url")) rule.Urllist = *url;
 

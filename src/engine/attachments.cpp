@@ -85,10 +85,8 @@ struct Stage {
 
     void Watermark(const std::string& name);
     bool Fetch(const store::DataItem& item, const std::string& address, std::string name, int mode);
-    bool FilesByExtension(const store::DataItem& item);
-    bool FilesByDynamicAddress(const store::DataItem& item);
+    bool FilesInText(const store::DataItem& item);
     bool FilesByItemAddress(const store::DataItem& item);
-    bool FilesFound(const store::DataItem& item, const std::string& address_pattern, bool with_extension);
 };
 
 void Stage::Watermark(const std::string& name) {
@@ -168,39 +166,19 @@ bool Stage::Fetch(const store::DataItem& item, const std::string& address, std::
     return true;
 }
 
-// Addresses in the attributes of filedownsign that match address_pattern (group 1).
-bool Stage::FilesFound(const store::DataItem& item, const std::string& address_pattern, bool with_extension) {
-    const std::string pattern = "(?i)(?:" + article.cj.filedownsign + ")\\s*=\\s*['\"]?" + address_pattern;
+// The files a "包含文件" item holds, fetched in the order found; one already met is skipped.
+bool Stage::FilesInText(const store::DataItem& item) {
     rules::MatchHooks hooks;
     hooks.warn = [this](const std::string& text) { Log(text, Colour::purple); };
-    std::vector<std::string> fresh;
-    for (const auto& match : rules::RegexAllGroups(pattern, item.value, true, hooks)) {
-        if (match.size() < 2) continue;
-        const std::string address = rules::TrimBlanks(match[1]);
-        if (!IsAbsoluteAddress(address) || Known(address)) continue;
-        found.push_back(address);
-        fresh.push_back(address);
-    }
-    for (const std::string& address : fresh) {
+    const std::vector<FoundFile> files =
+        FindFileAddresses(article.cj.filedownsign, article.cj.filetype, article.cj.filedownurl, item.value, hooks);
+    for (const FoundFile& file : files) {
+        if (Known(file.address)) continue;
+        found.push_back(file.address);
         std::string name = NewName();
-        if (with_extension) name += net::ExtFromUrl(address);
-        const int mode = plan.keepfilename ? net::NameRemote : with_extension ? net::NameKeep : net::NameAddExt;
-        if (!Fetch(item, address, name, mode)) return false;
-    }
-    return true;
-}
-
-bool Stage::FilesByExtension(const store::DataItem& item) {
-    const std::string extensions = ExtensionAlternatives(article.cj.filetype);
-    if (extensions.empty() || rules::TrimBlanks(article.cj.filedownsign).empty()) return true;
-    return FilesFound(item, "([^'\">]*\\.(?:" + extensions + "))(?=['\"\\s>]|/>)", true);
-}
-
-bool Stage::FilesByDynamicAddress(const store::DataItem& item) {
-    if (rules::TrimBlanks(article.cj.filedownsign).empty()) return true;
-    for (const std::string& line : NonBlankLines(article.cj.filedownurl)) {
-        const std::string literal = rules::EscapePatternText(line);
-        if (!FilesFound(item, "([^'\">]*" + literal + "[^'\">]*)", false)) return false;
+        if (file.by_extension) name += net::ExtFromUrl(file.address);
+        const int mode = plan.keepfilename ? net::NameRemote : file.by_extension ? net::NameKeep : net::NameAddExt;
+        if (!Fetch(item, file.address, name, mode)) return false;
     }
     return true;
 }
@@ -218,7 +196,7 @@ bool Stage::FilesByItemAddress(const store::DataItem& item) {
             name += has_ext ? "." + item.extension : url_ext;
             mode = plan.keepfilename ? (has_ext ? net::NameRemoteBase : net::NameRemote) : net::NameKeep;
         } else if (std::any_of(dynamic.begin(), dynamic.end(), [&line](const std::string& part) {
-                       return rules::FindText(part, line, false) != std::string::npos;
+                       return rules::FindText(part, line, false) != 0;
                    })) {
             if (has_ext) name += "." + item.extension;
             mode = plan.keepfilename ? (has_ext ? net::NameRemoteBase : net::NameRemote)
@@ -245,7 +223,35 @@ std::string RemoveFailedTags(const std::string& value, const std::string& signs,
     return result;
 }
 
+// Addresses in the attributes of signs that match address_pattern (group 1), absolute ones only,
+// each once.
+void AddFilesFound(const std::string& signs, const std::string& address_pattern, bool by_extension,
+                   const std::string& text, const rules::MatchHooks& hooks, std::vector<FoundFile>& files) {
+    const std::string pattern = "(?i)(?:" + signs + ")\\s*=\\s*['\"]?" + address_pattern;
+    for (const auto& match : rules::RegexAllGroups(pattern, text, true, hooks)) {
+        if (match.size() < 2) continue;
+        std::string address = rules::TrimBlanks(match[1]);
+        if (!IsAbsoluteAddress(address) ||
+            std::any_of(files.begin(), files.end(), [&address](const FoundFile& file) { return file.address == address; }))
+            continue;
+        files.push_back({std::move(address), by_extension});
+    }
+}
+
 }  // namespace
+
+std::vector<FoundFile> FindFileAddresses(const std::string& signs, const std::string& filetype,
+                                         const std::string& filedownurl, const std::string& text,
+                                         const rules::MatchHooks& hooks) {
+    std::vector<FoundFile> files;
+    if (rules::TrimBlanks(signs).empty()) return files;
+    const std::string extensions = ExtensionAlternatives(filetype);
+    if (!extensions.empty())
+        AddFilesFound(signs, "([^'\">]*\\.(?:" + extensions + "))(?=['\"\\s>]|/>)", true, text, hooks, files);
+    for (const std::string& line : NonBlankLines(filedownurl))
+        AddFilesFound(signs, "([^'\">]*" + rules::EscapePatternText(line) + "[^'\">]*)", false, text, hooks, files);
+    return files;
+}
 
 std::string DatedFolder(int mode, const rules::LocalTime& when, char separator) {
     const std::string year = std::to_string(when.year);
@@ -297,7 +303,7 @@ bool DownloadAttachments(StepContext& ctx, store::ArticleJob& article, const sto
     for (store::DataItem& item : article.items) {
         const std::size_t failed_before = stage.failed.size();
         if (item.has_files) {
-            if (!stage.FilesByExtension(item) || !stage.FilesByDynamicAddress(item)) {
+            if (!stage.FilesInText(item)) {
                 finish();
                 return false;
             }

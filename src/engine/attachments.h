@@ -4,6 +4,7 @@
 // addresses the copies will have on the target site.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/step_context.h"
 #include "rules/template.h"
@@ -14,6 +15,19 @@ namespace gw::engine {
 // The dated sub-folder levels of a ymdir / ymupdir value, each level followed by separator;
 // empty for 0 and for unknown values.
 std::string DatedFolder(int mode, const rules::LocalTime& when, char separator);
+
+// A file address a "包含文件" item holds, and whether it was found by its extension (filetype)
+// rather than by a line of the dynamic download addresses (filedownurl).
+struct FoundFile {
+    std::string address;
+    bool by_extension = false;
+};
+
+// The absolute addresses in the attributes named by signs (the stored filedownsign) that end in
+// one of the extensions, then those holding a line of filedownurl; each once, in that order.
+std::vector<FoundFile> FindFileAddresses(const std::string& signs, const std::string& filetype,
+                                         const std::string& filedownurl, const std::string& text,
+                                         const rules::MatchHooks& hooks = {});
 
 // Files go to the plan's filepath (base_folder/upload when empty) plus the dated folder of ymdir.
 // True when every needed file was saved, or the plan's forcepost let a failed one go. Fills the

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "support/http_server.h"
@@ -24,6 +25,9 @@ protected:
         http.server().Get("/list/index.html", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(kList, "text/html");
         });
+        http.server().Get("/paging.html", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<div class=pages><a href=\"2.html\">2</a></div>", "text/html");
+        });
         http.server().Get("/gone", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
         http.Start();
         folder = (dir.path() / "gw").string();
@@ -44,6 +48,18 @@ protected:
         insert.bind(5, compose);
         insert.exec();
         return std::to_string(db.getLastInsertRowid());
+    }
+
+    // A rule with these columns; returns its id as text.
+    std::string AddFieldRule(const std::map<std::string, std::string>& columns) {
+        const std::string id = AddRule("", "", "", "");
+        SQLite::Database db(folder + "/gw.db", SQLite::OPEN_READWRITE);
+        for (const auto& [column, value] : columns) {
+            SQLite::Statement update(db, "update rule_c set " + column + "=? where id=" + id);
+            update.bind(1, value);
+            update.exec();
+        }
+        return id;
     }
 
     std::string PageBlock() const { return std::string("列表网页源文件：\n") + kList + "\n\n" + kEq + "\n\n"; }
@@ -107,6 +123,105 @@ TEST_F(GwtoolStepTest, PageFileAndUrlStandForTheListPageAndTheListIsNotRotated) 
 
     EXPECT_EQ(RunProgram("gwtool", {"test", id, "paging", "--folder", folder}).exit_code, 1);
     EXPECT_EQ(RunProgram("gwtool", {"test", "999", "area", "--folder", folder}).exit_code, 3);
+}
+
+// The field tests print the window's lines for the stored fields, on a page file, the page at
+// --url, or the address --url; a refusal ends them with its message and status 3.
+TEST_F(GwtoolStepTest, FieldTestsPrintEveryIntermediateResult) {
+    const std::string end = "\n" + kEq + "\n\n";
+    const std::map<std::string, std::string> page{
+        {"pagesname", "详情"},
+        {"pagesrule", "<@详情@><a id=next href=\"<%fileid%>\">下一页</a><@/详情@>"},
+        {"pagesurl", "<@详情@>/show/<%FileId%>?all=1<@/详情@>"}};
+    const std::map<std::string, std::string> paging{{"spfrompage", "详情"},
+                                                    {"RLpage", "<div class=pages><%content%></div>"},
+                                                    {"RLpageurl", "<a href=\"<%fileid%>\">"},
+                                                    {"URLpage", "/a/<%fileid%>"}};
+    const std::map<std::string, std::string> logic{{"spfrompage", "详情"},
+                                                   {"subpageRL2", "/news/<%fileid%>.html"},
+                                                   {"subpagestart", "01"},
+                                                   {"subpageend", "03"},
+                                                   {"subpagestep", "1"},
+                                                   {"subpageurl2", "/news/<%fileid%>_<%step%>.html"}};
+    const std::string pages = "<div class=pages><a href=\"2.html\">2</a><a href=\"3.html\">3</a></div>";
+    const std::string region = ">>分页区域（<%content%>）：\n<a href=\"2.html\">2</a><a href=\"3.html\">3</a>" + end;
+    const std::string links = ">>分页地址（<%fileid%>）：\n2.html\n3.html" + end;
+    const std::string split = ">>网址分解分页地址（<%fileid%>）：\n123" + end;
+    const std::string found = ">>“详情”的下级页面网址分析结果\nfileid：\np2.html\n" + end;
+    const auto with = [](std::map<std::string, std::string> columns, const std::string& column, const std::string& value) {
+        columns[column] = value;
+        return columns;
+    };
+    struct Case {
+        std::string name;
+        std::map<std::string, std::string> columns;
+        std::vector<std::string> args;  // after the step
+        std::string input;              // the page file, when not empty
+        int exit_code;
+        std::string out, err;
+    } cases[] = {
+        {"page-rule", page, {"--name", "详情"}, "<p><a id=next href=\"p2.html\">下一页</a></p>", 0, found, ""},
+        {"page-rule", page, {"--name", "详情"}, "<p>none</p>", 0, ">>“详情”的下级页面网址分析结果\n无数据" + end, ""},
+        {"page-rule", with(page, "pagesrule", "<@详情@><a><%title%></a><@/详情@>"), {"--name", "详情"}, "x", 0,
+         ">>错误：“详情”的下级页面网址规则无页面地址标记，规则无效\n", ""},
+        {"page-rule", page, {"--name", "其他"}, "x", 3, "", "gwtool: “其他”无下级页面网址规则\n"},
+        {"page-rule", page, {}, "x", 3, "", "gwtool: 请选择需要测试的页面\n"},
+        {"page-rule", page, {"--name", "详情"}, " \r\n", 3, "", "gwtool: 没有输入用于测试的网页源代码\n"},
+        {"page-address", page, {"--name", "详情"}, "<a id=next href=\"p2.html\">下一页</a>", 0,
+         found + ">>“详情”的下级页面网址合成结果：\n/show/p2.html?all=1" + end, ""},
+        {"page-address", with(page, "pagesurl", "<@详情@>/show/<%title%><@/详情@>"), {"--name", "详情"}, "x", 0,
+         ">>错误：“详情”的下级页面网址合成规则无页面地址标记，规则无效\n", ""},
+        {"paging-area", paging, {}, pages, 0, region, ""},
+        {"paging-area", paging, {}, "<p>none</p>", 0, ">>分页区域（<%content%>）：\n无数据" + end, ""},
+        {"paging-area", with(paging, "spfrompage", ""), {}, pages, 3, "", "gwtool: 未选择所属采集页\n"},
+        {"paging-area", with(paging, "RLpage", "<div><%fileid%></div>"), {}, pages, 0,
+         ">>错误：分页区域规则无区域标记，规则无效\n", ""},
+        {"paging-links", paging, {}, pages, 0, region + links, ""},
+        {"paging-links", paging, {}, "<p>none</p>", 0, ">>分页区域（<%content%>）：\n无数据" + end, ""},
+        {"paging-addresses", paging, {}, pages, 0, region + links + ">>分页网址合成结果：\n/a/2.html\n/a/3.html" + end, ""},
+        {"paging-addresses", with(paging, "URLpage", ""), {}, pages, 3, region + links, "gwtool: 未填写分页网址合成规则\n"},
+        {"logic-split", logic, {"--url", "http://127.0.0.1/news/123.html"}, "", 0, split, ""},
+        {"logic-split", logic, {"--url", "http://127.0.0.1/other.html"}, "", 0,
+         ">>网址分解分页地址（<%fileid%>）：\n无数据" + end, ""},
+        {"logic-paging", logic, {"--url", "http://127.0.0.1/news/123.html"}, "", 0,
+         split + ">>分页网址合成结果部分预览：\n/news/123_01.html\n/news/123_02.html\n/news/123_03.html" + end, ""},
+        {"logic-paging", with(logic, "subpagestart", "a"), {"--url", "http://127.0.0.1/news/123.html"}, "", 3, split,
+         "gwtool: 分页增量起始编号必须为数字\n"},
+        {"logic-paging", with(logic, "subpageend", ""), {"--url", "http://127.0.0.1/news/123.html"}, "", 3, split,
+         "gwtool: 未填写分页增量结束编号\n"},
+        {"cleaning", {{"zhengliname", "组一"}, {"zhengliitem", "<@组一@><%~%><%eq!=1-10%><%=%>0<%~%><@/组一@>"}},
+         {"--name", "组一"}, "11", 0, ">>“组一”整理结果：\n0" + end, ""},
+        {"cleaning", {{"zhengliname", "组一"}, {"zhengliitem", "<@组一@><%~%><%eq!=1-10%><%=%>0<%~%><@/组一@>"}},
+         {"--name", "组一"}, "5", 0, ">>“组一”整理结果：\n5" + end, ""},
+        {"cleaning", {{"zhengliname", "组一"}, {"zhengliitem", "<@组一@><%~%>b<%=%><%xyz%>B<%~%><@/组一@>"}},
+         {"--name", "组一"}, "abc", 0, ">>“组一”整理结果：\naBc" + end, ""},
+        {"cleaning", {}, {}, "x", 3, "", "gwtool: 请选择整理组\n"},
+        {"files", {{"filedownsign", "src"}, {"filetype", "jpg"}, {"filedownurl", "down.php"}}, {},
+         "<img src=\"http://127.0.0.1/a.jpg\"><img src=\"b.jpg\"><embed src='http://127.0.0.1/down.php?id=1'>"
+         "<img src=\"http://127.0.0.1/a.jpg\">",
+         0, ">>文件网址：\nhttp://127.0.0.1/a.jpg\nhttp://127.0.0.1/down.php?id=1" + end, ""},
+        {"files", {{"filedownsign", "src"}, {"filetype", "jpg"}}, {}, "<img src=\"b.gif\">", 0, ">>文件网址：\n无数据" + end, ""},
+    };
+    const std::string input = (dir.path() / "input.html").string();
+    for (const auto& c : cases) {
+        const std::string id = AddFieldRule(c.columns);
+        std::vector<std::string> args{"test", id, c.name};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        if (!c.input.empty()) {
+            std::ofstream(input, std::ios::binary | std::ios::trunc) << c.input;
+            args.insert(args.end(), {"--page", input});
+        }
+        args.insert(args.end(), {"--folder", folder});
+        const auto r = RunProgram("gwtool", args);
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.name << " " << c.out << r.err;
+        EXPECT_EQ(r.out, c.out) << c.name;
+        EXPECT_EQ(r.err, c.err) << c.name;
+    }
+
+    // The page at --url is fetched with the rule's settings.
+    const auto r = RunProgram("gwtool", {"test", AddFieldRule(paging), "paging-links", "--url", http.Url("/paging.html"),
+                                         "--folder", folder});
+    EXPECT_EQ(r.out, ">>分页区域（<%content%>）：\n<a href=\"2.html\">2</a>" + end + ">>分页地址（<%fileid%>）：\n2.html" + end);
 }
 
 // The data item test of a stored item prints what the window's item test shows for it.

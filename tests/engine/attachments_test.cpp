@@ -97,6 +97,18 @@ TEST_F(AttachmentsTest, KeepFileNameKeepsTheServersNames) {
     EXPECT_EQ(gwtest::ReadFile(Saved("b.gif")), "PNG-B");
 }
 
+// An item address is fetched when its extension is listed or it holds a line of the dynamic
+// download addresses; any other address is left as it is.
+TEST_F(AttachmentsTest, OnlyListedOrDynamicItemAddressesAreFetched) {
+    Serve("/get.php", "FILE", "application/octet-stream");
+    article.cj.filedownurl = "get.php";
+    AddItem("图", Url("/a1.html") + "#-0-#" + Url("/get.php?id=1")).is_file_url = true;
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(Hits("/a1.html"), 0);
+    EXPECT_GT(Hits("/get.php"), 0);
+    EXPECT_TRUE(article.items[0].value.starts_with(Url("/a1.html") + "#-0-#" + base)) << article.items[0].value;
+}
+
 TEST_F(AttachmentsTest, AFailedPictureIsDroppedUnderForcedPublishing) {
     plan.forcepost = true;
     plan.delerrfile = true;
