@@ -24,7 +24,7 @@
 #include "editor_fixture.h"
 #include "rules/blocks.h"
 #include "store/cleaning_pairs.h"
-#include "ui/auto_list_dialog.h"
+#include "ui/rule_text_editor.h"
 #include "ui/cleaning_group_editor.h"
 #include "ui/collection_list_tab.h"
 
@@ -473,11 +473,11 @@ TEST_F(CollectionRuleEditorTest, OkRefusesPagesThatDoNotLeadToTheirItems) {
 }
 
 TEST_F(CollectionRuleEditorTest, TheAutomaticListEditorPreviewsAndAppendsItsAddress) {
-    AutoListDialog dialog;
-    dialog.SetAddress("http://127.0.0.1/list_<%s=loop,1,3,1,1%>.html");
+    RuleTextEditor dialog(RuleEditorMode::list_address, {});
+    dialog.SetText("http://127.0.0.1/list_<%s=loop,1,3,1,1%>.html");
     EXPECT_EQ(dialog.Preview().split('\n'), QStringList({"http://127.0.0.1/list_1.html", "http://127.0.0.1/list_2.html",
                                                          "http://127.0.0.1/list_3.html"}));
-    dialog.SetAddress("http://a/<%l=loop,1,2,1,1%><%l=loop,1,2,1,1%>");
+    dialog.SetText("http://a/<%l=loop,1,2,1,1%><%l=loop,1,2,1,1%>");
     dialog.show();
     dialog.accept();
     EXPECT_EQ(messages.back(), "标记使用错误，不能重复使用子循环");
