@@ -2,7 +2,10 @@
 # Pictures of the desktop program for the documentation, in build/screenshots/: the start window,
 # the main window with each pane after a list step and after an article step, every tab of the
 # editors (editor-<kind>-<tab>.png, with one more picture per inner tab: editor-cj-subpage-ts_collect.png),
-# the automatic list editor (editor-cj-autolist.png), the parameter value editor (posteditor.png), the
+# the rule text editor for a cleaning rule's search text and replacement and for an automatic list
+# address (editor-zl-find.png, editor-zl-replace.png, editor-cj-autolist.png), the input window in
+# each mode (input-line.png, input-text.png, input-step.png, input-steploop.png, input-time.png,
+# input-randompos.png), the parameter value editor (posteditor.png), the
 # transfer window in each of its modes (ruletext-<mode>.png), the settings window (settings.png), both
 # article lists (list-unpublished.png, list-published.png), the browser window on the demo site's
 # first list page (browser.png), the info window after a list test and after a data item test

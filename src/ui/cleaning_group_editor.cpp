@@ -19,7 +19,7 @@
 #include "rules/cleaning_presets.h"
 #include "rules/text.h"
 #include "store/cleaning_pairs.h"
-#include "ui/cell_text_dialog.h"
+#include "ui/rule_text_editor.h"
 #include "ui/collection_form.h"
 #include "ui/field_binder.h"
 #include "ui/message_service.h"
@@ -245,8 +245,9 @@ void CleaningGroupEditor::EditCell() {
     const int row = rules_->currentRow();
     const int column = rules_->currentColumn();
     if (row < 0 || column < 0) return;
-    const auto edited = EditCellText(this, column == 0 ? CellTextMode::search : CellTextMode::replacement,
-                                     CellText(rules_, row, column));
+    const auto edited =
+        EditRuleText(this, column == 0 ? RuleEditorMode::cleaning_find : RuleEditorMode::cleaning_replacement,
+                     CellText(rules_, row, column));
     if (!edited) return;
     rules_->item(row, column)->setText(*edited);
     RowsEdited();

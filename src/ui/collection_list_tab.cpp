@@ -8,7 +8,7 @@
 #include <QToolButton>
 
 #include "rules/text.h"
-#include "ui/auto_list_dialog.h"
+#include "ui/rule_text_editor.h"
 #include "ui/collection_form.h"
 #include "ui/field_binder.h"
 
@@ -39,7 +39,8 @@ CollectionListTab::CollectionListTab(FieldBinder& binder, QWidget* parent) : QWi
     autolist->setObjectName("Btn_autolist");
     autolist->setAutoDefault(false);
     connect(autolist, &QPushButton::clicked, this, [this] {
-        if (auto address = EditAutoListAddress(this)) AppendListAddress(*address);
+        const auto address = EditRuleText(this, RuleEditorMode::list_address, {});
+        if (address && !address->isEmpty()) AppendListAddress(*address);
     });
 
     auto* area = MakeMemo(this, "DBRLlist");

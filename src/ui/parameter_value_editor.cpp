@@ -4,38 +4,14 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextCursor>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include "rules/template.h"
-#include "ui/message_service.h"
+#include "ui/collection_form.h"
+#include "ui/input_dialog.h"
 
 namespace gw::ui {
-namespace {
-
-struct Span {
-    qsizetype start = -1;
-    qsizetype length = 0;
-};
-
-// The first opening bracket followed by another before anything that could close it (or a
-// closing bracket followed by another closing one): from the first bracket to the second.
-Span UnpairedBracket(const QString& text, const QString& bracket, const QString& stops) {
-    for (qsizetype at = text.indexOf(bracket); at >= 0; at = text.indexOf(bracket, at + 1)) {
-        for (qsizetype i = at + bracket.size(); i < text.size() && !stops.contains(text[i]); ++i) {
-            if (text.mid(i, bracket.size()) == bracket) return {at, i + bracket.size() - at};
-        }
-    }
-    return {};
-}
-
-Span ReferenceBracketError(const QString& text) {
-    const Span open = UnpairedBracket(text, "<[", "(?:]>");
-    return open.start >= 0 ? open : UnpairedBracket(text, "]>", "(?:<[");
-}
-
-}  // namespace
 
 ParameterValueEditor::ParameterValueEditor(const QString& text, QWidget* parent) : QDialog(parent) {
     setObjectName("Tfrm_posteditor");
@@ -65,11 +41,11 @@ ParameterValueEditor::ParameterValueEditor(const QString& text, QWidget* parent)
     layout->addWidget(buttons);
 
     connect(data_tag, &QAction::triggered, this,
-            [this] { InsertTag("请填写采集规则数据项名称：", static_cast<int>(rules::TagKind::data)); });
+            [this] { InsertTag(InputMode::line, "请填写采集规则数据项名称：", rules::TagKind::data); });
     connect(random_tag, &QAction::triggered, this,
-            [this] { InsertTag("请填写随机选取范围：", static_cast<int>(rules::TagKind::random)); });
+            [this] { InsertTag(InputMode::line, "请填写随机选取范围：", rules::TagKind::random); });
     connect(time_tag, &QAction::triggered, this,
-            [this] { InsertTag("请设置时间格式：", static_cast<int>(rules::TagKind::time)); });
+            [this] { InsertTag(InputMode::time_format, "请设置时间格式：", rules::TagKind::time); });
     connect(ok, &QPushButton::clicked, this, [this] {
         if (Confirm()) accept();
     });
@@ -78,23 +54,15 @@ ParameterValueEditor::ParameterValueEditor(const QString& text, QWidget* parent)
 
 QString ParameterValueEditor::Text() const { return memo_->toPlainText(); }
 
-void ParameterValueEditor::InsertTag(const QString& prompt, int kind) {
-    const std::optional<QString> argument = AskText(this, "输入窗", prompt, false);
+void ParameterValueEditor::InsertTag(InputMode mode, const QString& prompt, rules::TagKind kind) {
+    const std::optional<QString> argument = AskTagArgument(this, mode, prompt);
     if (!argument) return;
-    const std::string tag = rules::MakeTag(argument->toStdString(), static_cast<rules::TagKind>(kind));
-    memo_->insertPlainText(QString::fromStdString(tag));
+    const std::string tag = rules::MakeTag(argument->toStdString(), kind);
+    if (!tag.empty()) memo_->insertPlainText(QString::fromStdString(tag));
 }
 
 bool ParameterValueEditor::Confirm() {
-    const Span error = ReferenceBracketError(Text());
-    if (error.start < 0) return true;
-    QTextCursor cursor = memo_->textCursor();
-    cursor.setPosition(static_cast<int>(error.start));
-    cursor.setPosition(static_cast<int>(error.start + error.length), QTextCursor::KeepAnchor);
-    memo_->setTextCursor(cursor);
-    memo_->setFocus();
-    ShowInformation(this, "标记使用错误，请修改");
-    return false;
+    return CheckFieldSyntax(memo_, rules::RuleTextKind::param_template, "标记使用错误，请修改");
 }
 
 }  // namespace gw::ui

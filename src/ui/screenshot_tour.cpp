@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "store/item_groups.h"
-#include "ui/auto_list_dialog.h"
 #include "ui/item_editor_frame.h"
 #include "ui/item_editors.h"
 #include "ui/rule_text_window.h"
@@ -197,13 +196,7 @@ void StartScreenshotTour(WorkWindow& work, const QString& dir) {
     stages->push_back([window, dir] { SaveSettingsAndListWindows(*window, dir); });
     stages->push_back([window, dir] { SaveBrowserWindow(*window, dir); });
     stages->push_back([window, dir] { SaveStepTestWindows(*window, dir); });
-    stages->push_back([window, dir] {
-        AutoListDialog autolist(window);
-        autolist.SetAddress("http://127.0.0.1/news/list_<%s=loop,1,20,1,1%>.html");
-        autolist.show();
-        Settle();
-        SaveScreenshot(&autolist, dir, "editor-cj-autolist");
-    });
+    stages->push_back([window, dir] { SaveTagEditors(*window, dir); });
     stages->push_back([window, dir] { SaveParameterValueEditor(*window, dir); });
     stages->push_back([window, dir] { SaveUpdateWindow(*window, dir); });
     stages->push_back([window] { window->close(); });

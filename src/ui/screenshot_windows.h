@@ -3,6 +3,8 @@
 // window on the demo site's first list page, the step test windows and gwrs's update window.
 #include <QString>
 
+class QWidget;
+
 namespace gw::ui {
 
 class WorkWindow;
@@ -14,5 +16,7 @@ void SaveUpdateWindow(WorkWindow& work, const QString& dir);
 // the test input window of the data item test with the article page fetched into it, and the
 // rule test window.
 void SaveStepTestWindows(WorkWindow& work, const QString& dir);
+// The rule text editor in each mode and the input window in each mode.
+void SaveTagEditors(QWidget& parent, const QString& dir);
 
 }  // namespace gw::ui

@@ -24,9 +24,9 @@
 #include "editor_fixture.h"
 #include "rules/blocks.h"
 #include "store/cleaning_pairs.h"
-#include "ui/auto_list_dialog.h"
 #include "ui/cleaning_group_editor.h"
 #include "ui/collection_list_tab.h"
+#include "ui/rule_text_editor.h"
 
 namespace gw::ui {
 namespace {
@@ -473,11 +473,11 @@ TEST_F(CollectionRuleEditorTest, OkRefusesPagesThatDoNotLeadToTheirItems) {
 }
 
 TEST_F(CollectionRuleEditorTest, TheAutomaticListEditorPreviewsAndAppendsItsAddress) {
-    AutoListDialog dialog;
-    dialog.SetAddress("http://127.0.0.1/list_<%s=loop,1,3,1,1%>.html");
+    RuleTextEditor dialog(RuleEditorMode::list_address, {});
+    dialog.SetText("http://127.0.0.1/list_<%s=loop,1,3,1,1%>.html");
     EXPECT_EQ(dialog.Preview().split('\n'), QStringList({"http://127.0.0.1/list_1.html", "http://127.0.0.1/list_2.html",
                                                          "http://127.0.0.1/list_3.html"}));
-    dialog.SetAddress("http://a/<%l=loop,1,2,1,1%><%l=loop,1,2,1,1%>");
+    dialog.SetText("http://a/<%l=loop,1,2,1,1%><%l=loop,1,2,1,1%>");
     dialog.show();
     dialog.accept();
     EXPECT_EQ(messages.back(), "标记使用错误，不能重复使用子循环");
@@ -488,6 +488,42 @@ TEST_F(CollectionRuleEditorTest, TheAutomaticListEditorPreviewsAndAppendsItsAddr
     editor->findChild<CollectionListTab*>()->AppendListAddress("http://127.0.0.1/list_<%s=loop,1,3,1,1%>.html");
     Click(*editor, "Btn_apply");
     EXPECT_EQ(Column("Urllist"), "http://127.0.0.1/a.html\r\nhttp://127.0.0.1/list_<%s=loop,1,3,1,1%>.html");
+}
+
+// The "..." of a cleaning cell and "添加自动列表" open the rule text editor in the cell's mode.
+TEST_F(CollectionRuleEditorTest, CleaningCellsAndTheAutomaticListOpenTheRuleTextEditor) {
+    auto editor = Open();
+    std::vector<RuleEditorMode> modes;
+    const auto answer = [&modes](const QString& text) {
+        QTimer::singleShot(0, [&modes, text] {
+            auto* window = qobject_cast<RuleTextEditor*>(QApplication::activeModalWidget());
+            ASSERT_NE(window, nullptr);
+            modes.push_back(window->Mode());
+            window->SetText(text);
+            window->findChild<QPushButton*>("Btn_ok")->click();
+        });
+    };
+    editor->Tabs()->setCurrentIndex(6);
+    Click(*editor, "Btn_zl_add");
+    Retype(Control<QLineEdit>(*editor, "zlname"), "组");
+    Click(*editor, "Btn_zl_addrule");
+    auto* grid = Control<QTableWidget>(*editor, "zlitems");
+    for (int column : {0, 1}) {
+        grid->setCurrentCell(0, column);
+        answer(column == 0 ? "<%var%>广告" : "<[标题]>");
+        Control<QToolButton>(*editor, "Btn_zl_cell")->click();
+    }
+    EXPECT_EQ(grid->item(0, 0)->text(), "<%var%>广告");
+    EXPECT_EQ(grid->item(0, 1)->text(), "<[标题]>");
+
+    editor->Tabs()->setCurrentIndex(1);
+    SetMemo(*editor, "DBMUrllist", "http://127.0.0.1/a.html");
+    answer(" http://127.0.0.1/l_<%s=loop,1,3,1,1%>.html ");
+    Click(*editor, "Btn_autolist");
+    EXPECT_EQ(modes, (std::vector<RuleEditorMode>{RuleEditorMode::cleaning_find, RuleEditorMode::cleaning_replacement,
+                                                  RuleEditorMode::list_address}));
+    EXPECT_EQ(Control<QPlainTextEdit>(*editor, "DBMUrllist")->toPlainText(),
+              "http://127.0.0.1/a.html\nhttp://127.0.0.1/l_<%s=loop,1,3,1,1%>.html");
 }
 
 }  // namespace
