@@ -1,5 +1,7 @@
 #include "rules/text.h"
 
+#include <string.h>
+
 #include <algorithm>
 
 namespace gw::rules {
@@ -11,22 +13,52 @@ constexpr std::string_view kFullWidthSpace = "\xE3\x80\x80";  // U+3000
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// Byte position of sub in text at or after from, npos when absent.
+// Bytes that markup is full of: a poor place to look for a text from.
+bool CommonInMarkup(char c) {
+    return c == '<' || c == '>' || c == ' ' || c == '"' || c == '=' || c == '/' || c == '\r' || c == '\n' ||
+           c == '\t' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// Byte position of sub in text at or after from, npos when absent. Pages are searched over and
+// over: the search jumps between occurrences of one byte of sub that markup seldom holds.
 std::size_t FindFrom(std::string_view text, std::string_view sub, std::size_t from, bool case_sensitive) {
     if (sub.empty() || from > text.size() || text.size() - from < sub.size()) return std::string_view::npos;
     // Folding only changes ASCII letters: without one in sub, the plain search finds the same.
-    if (case_sensitive || std::none_of(sub.begin(), sub.end(), IsAsciiLetter)) return text.find(sub, from);
-    // Candidates by the first byte in either case, then the rest compared folded.
-    const char first = FoldAscii(sub[0]);
-    const char first_upper = IsAsciiLetter(first) ? static_cast<char>(first - 'a' + 'A') : first;
-    const char* const begin = text.data();
+    if (case_sensitive || std::none_of(sub.begin(), sub.end(), IsAsciiLetter)) {
+        const void* hit = ::memmem(text.data() + from, text.size() - from, sub.data(), sub.size());
+        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) : std::string_view::npos;
+    }
     const std::size_t last = text.size() - sub.size();
+    const auto equal_folded = [&text, &sub](std::size_t p) {
+        for (std::size_t k = 0; k < sub.size(); ++k)
+            if (FoldAscii(text[p + k]) != FoldAscii(sub[k])) return false;
+        return true;
+    };
+    // A byte that is no letter is the same in either case; best one that markup seldom holds.
+    std::size_t anchor = std::string_view::npos;
+    for (std::size_t k = 0; k < sub.size(); ++k) {
+        if (IsAsciiLetter(sub[k])) continue;
+        if (anchor == std::string_view::npos) anchor = k;
+        if (!CommonInMarkup(sub[k])) {
+            anchor = k;
+            break;
+        }
+    }
+    if (anchor != std::string_view::npos) {
+        for (std::size_t q = text.find(sub[anchor], from + anchor); q != std::string_view::npos;
+             q = text.find(sub[anchor], q + 1)) {
+            const std::size_t p = q - anchor;
+            if (p > last) break;
+            if (equal_folded(p)) return p;
+        }
+        return std::string_view::npos;
+    }
+    // Letters only: candidates by the first byte in either case.
+    const char first = FoldAscii(sub[0]);
+    const char first_upper = static_cast<char>(first - 'a' + 'A');
     for (std::size_t p = from; p <= last; ++p) {
-        const char c = begin[p];
-        if (c != first && c != first_upper) continue;
-        std::size_t k = 1;
-        while (k < sub.size() && FoldAscii(begin[p + k]) == FoldAscii(sub[k])) ++k;
-        if (k == sub.size()) return p;
+        const char c = text[p];
+        if ((c == first || c == first_upper) && equal_folded(p)) return p;
     }
     return std::string_view::npos;
 }
