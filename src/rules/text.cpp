@@ -1,8 +1,7 @@
 #include "rules/text.h"
 
-#include <string.h>
-
 #include <algorithm>
+#include <cstring>
 
 namespace gw::rules {
 
@@ -20,21 +19,20 @@ bool CommonInMarkup(char c) {
 }
 
 // Byte position of sub in text at or after from, npos when absent. Pages are searched over and
-// over: the search jumps between occurrences of one byte of sub that markup seldom holds.
+// over: the search jumps (memchr) between occurrences of one byte of sub, one that markup seldom
+// holds where there is one, and compares the rest there.
 std::size_t FindFrom(std::string_view text, std::string_view sub, std::size_t from, bool case_sensitive) {
     if (sub.empty() || from > text.size() || text.size() - from < sub.size()) return std::string_view::npos;
-    // Folding only changes ASCII letters: without one in sub, the plain search finds the same.
-    if (case_sensitive || std::none_of(sub.begin(), sub.end(), IsAsciiLetter)) {
-        const void* hit = ::memmem(text.data() + from, text.size() - from, sub.data(), sub.size());
-        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) : std::string_view::npos;
-    }
+    // Folding only changes ASCII letters: without one in sub, the plain comparison is the same.
+    const bool fold = !case_sensitive && std::any_of(sub.begin(), sub.end(), IsAsciiLetter);
     const std::size_t last = text.size() - sub.size();
-    const auto equal_folded = [&text, &sub](std::size_t p) {
+    const auto equal_at = [&text, &sub, fold](std::size_t p) {
+        if (!fold) return std::memcmp(text.data() + p, sub.data(), sub.size()) == 0;
         for (std::size_t k = 0; k < sub.size(); ++k)
             if (FoldAscii(text[p + k]) != FoldAscii(sub[k])) return false;
         return true;
     };
-    // A byte that is no letter is the same in either case; best one that markup seldom holds.
+    // A letter is no anchor when folding: it stands for two bytes.
     std::size_t anchor = std::string_view::npos;
     for (std::size_t k = 0; k < sub.size(); ++k) {
         if (IsAsciiLetter(sub[k])) continue;
@@ -44,21 +42,25 @@ std::size_t FindFrom(std::string_view text, std::string_view sub, std::size_t fr
             break;
         }
     }
+    if (anchor == std::string_view::npos && !fold) anchor = 0;
     if (anchor != std::string_view::npos) {
-        for (std::size_t q = text.find(sub[anchor], from + anchor); q != std::string_view::npos;
-             q = text.find(sub[anchor], q + 1)) {
-            const std::size_t p = q - anchor;
-            if (p > last) break;
-            if (equal_folded(p)) return p;
+        const char* const begin = text.data();
+        const char* const end = begin + last + anchor + 1;
+        for (const char* q = begin + from + anchor; q < end;) {
+            q = static_cast<const char*>(std::memchr(q, sub[anchor], static_cast<std::size_t>(end - q)));
+            if (!q) break;
+            const auto p = static_cast<std::size_t>(q - begin) - anchor;
+            if (equal_at(p)) return p;
+            ++q;
         }
         return std::string_view::npos;
     }
-    // Letters only: candidates by the first byte in either case.
+    // Letters only, folded: candidates by the first byte in either case.
     const char first = FoldAscii(sub[0]);
     const char first_upper = static_cast<char>(first - 'a' + 'A');
     for (std::size_t p = from; p <= last; ++p) {
         const char c = text[p];
-        if ((c == first || c == first_upper) && equal_folded(p)) return p;
+        if ((c == first || c == first_upper) && equal_at(p)) return p;
     }
     return std::string_view::npos;
 }
