@@ -1,6 +1,7 @@
 #!/bin/bash
-# The whole-program benchmark: gleanwrightd --once and a Scrapy spider doing the same job over a
-# local site of N articles of 200 KB, CPU per article, peak memory and their ratio.
+# The whole-program benchmark: gleanwrightd --once (one article per tick, then back to back) and a
+# Scrapy spider doing the same job over a local site of N articles of 200 KB: CPU per article,
+# peak memory, wall time and their ratios.
 # Installs Debian's python3-scrapy when it is missing. Usage: bench/whole_run.sh BUILD_DIR [N]
 set -euo pipefail
 build="${1:?usage: whole_run.sh BUILD_DIR [N]}"

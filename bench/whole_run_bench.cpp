@@ -1,10 +1,13 @@
 // CPU and peak memory per article of a whole gleanwrightd --once run: a local source site of N
-// articles of about 200 KB (list page, title and body items) and a local target that accepts the
-// form posts. Prints user + system CPU in all and per published article, the peak resident
+// articles of about 200 KB (list page; title and body items; five cleaning rules and link
+// completion on the body) and a local target that accepts the form posts. Runs gleanwrightd
+// twice, one article per tick (the default) and back to back ([engine] back_to_back=1), and
+// prints for each the user + system CPU in all and per published article, the peak resident
 // memory and the wall time.
 // With --scrapy SPIDER, the same job is then done by that Scrapy spider (bench/scrapy_spider.py,
-// Debian's python3-scrapy) against the same site, and both are printed with their ratio.
-// Arguments: [N] [--scrapy SPIDER] [wrapper ...], e.g. `whole_run_bench 30 perf record -o f --`.
+// Debian's python3-scrapy) against the same site, and both are printed with their ratios.
+// Arguments: [N] [--scrapy SPIDER] [--back-to-back-only] [wrapper ...],
+// e.g. `whole_run_bench 30 --back-to-back-only perf record -o f --`.
 #include <SQLiteCpp/Database.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -16,15 +19,30 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "store/cleaning_pairs.h"
+#include "store/item_flags.h"
 #include "support/http_server.h"
 #include "support/temp_folder.h"
 
 extern char** environ;
 
 namespace {
+
+// The body's cleaning group: scripts out, spans out (their text kept), the paragraphs' class
+// attribute out, one word replaced. The spider applies the same five rules.
+constexpr const char* kCleaningGroup = "正文整理";
+const std::pair<const char*, const char*> kCleaningRules[] = {
+    {"<script<%var%></script>", ""},
+    {"<span<%var%>>", ""},
+    {"</span>", ""},
+    {"class=\"<%var%>\"", ""},
+    {"清河镇", "青河镇"},
+};
 
 // About 200 KB of article body: paragraphs with relative links and a little markup to clean.
 std::string ArticleBody(int n) {
@@ -44,6 +62,7 @@ struct Usage {
     double cpu_seconds = 0;
     long peak_kib = 0;
     double wall_seconds = 0;
+    int articles = 0;
 };
 
 Usage Run(const std::vector<std::string>& command) {
@@ -103,18 +122,28 @@ int main(int argc, char** argv) {
     site.Start();
 
     gwtest::TempFolder dir;
-    const auto folder = dir.path() / "gw";
-    std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(std::filesystem::path(GW_BIN_DIR) / "gw.db", folder / "gw.db");
-    {
+    // One program folder per gleanwrightd run, each with the same rules and an empty queue.
+    const auto make_folder = [&dir, &site, articles](const std::string& name, bool back_to_back) {
+        const auto folder = dir.path() / name;
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(std::filesystem::path(GW_BIN_DIR) / "gw.db", folder / "gw.db");
+        std::ofstream(folder / "Gleanwright.ini") << "[engine]\nback_to_back=" << (back_to_back ? 1 : 0) << "\n";
+        gw::store::ItemFlags body_flags;
+        body_flags.group = kCleaningGroup;
+        std::vector<gw::store::CleaningPair> pairs;
+        for (const auto& [find, replacement] : kCleaningRules) pairs.push_back({find, replacement});
         SQLite::Database db((folder / "gw.db").string(), SQLite::OPEN_READWRITE);
         SQLite::Statement rule(db,
                                "insert into rule_c (id, name, Urllist, RLlist, RLlisttitle, pagesname, pagesitem, "
-                               "userpararule) values (1, 'c', ?, '<ul><%content%></ul>', '<a href=\"<%fileid%>\">"
-                               "<%title%></a>', 'p', '<@p@>标题\r\n正文<@/p@>', ?)");
+                               "userpararule, userparaflag, zhengliname, zhengliitem, urlattr, ljxzlw) values (1, 'c', "
+                               "?, '<ul><%content%></ul>', '<a href=\"<%fileid%>\"><%title%></a>', 'p', "
+                               "'<@p@>标题\r\n正文<@/p@>', ?, ?, ?, ?, 'href\r\nsrc', 'mailto:\r\njavascript:')");
         rule.bind(1, site.Url("/list.html"));
         rule.bind(2, "<@标题@><h1><%content%></h1><@/标题@><@正文@><div id=\"body\"><%content%></div></body>"
                      "<@/正文@>");
+        rule.bind(3, gw::store::WriteItemFlags("", "正文", "正文", body_flags));
+        rule.bind(4, kCleaningGroup);
+        rule.bind(5, gw::store::WriteCleaningGroup("", kCleaningGroup, kCleaningGroup, pairs));
         rule.exec();
         SQLite::Statement post(db,
                                "insert into rule_post (id, name, URLpost, ptitle, pcontent, paralist, paralistvalue, "
@@ -127,43 +156,62 @@ int main(int argc, char** argv) {
                 "insert into plan (id, name, g_id, rulecj, rulemg, rulepost, plandelay) values (1, 'plan', 1, 1, 1, "
                 "1, 0); update base set delaytime=0");
         db.exec("update plan set postnum=" + std::to_string(articles) + "; update rule_c set getnum=0");
-    }
+        return folder;
+    };
 
     std::vector<std::string> command;
     std::string spider;
+    bool back_to_back_only = false;
     for (int i = 2; i < argc; ++i) {
         if (std::string(argv[i]) == "--scrapy" && i + 1 < argc) {
             spider = argv[++i];
+        } else if (std::string(argv[i]) == "--back-to-back-only") {
+            back_to_back_only = true;
         } else {
             command.emplace_back(argv[i]);
         }
     }
-    for (const std::string& arg : {std::string(GW_BIN_DIR) + "/gleanwrightd", std::string("--folder"), folder.string(),
-                                  std::string("--plans"), std::string("1"), std::string("--once")})
-        command.push_back(arg);
-    const Usage usage = Run(command);
-    SQLite::Database db((folder / "gw.db").string(), SQLite::OPEN_READONLY);
-    const int published = db.execAndGet("select count(*) from list where postflag=1 and errflag=0").getInt();
-    std::printf("gleanwrightd --once: exit %d, %d articles, %d published, %d posts received (%lld bytes)\n",
-                usage.exit_code, articles, published, posts.load(), posted_bytes.load());
-    // Per published article, start-up included: run with 1 to see the start-up alone.
-    std::printf("CPU %.1f ms in all, %.2f ms per published article; peak memory %.1f MiB; wall %.1f s\n",
-                usage.cpu_seconds * 1000, usage.cpu_seconds * 1000 / std::max(1, published), usage.peak_kib / 1024.0,
-                usage.wall_seconds);
-    if (spider.empty()) return usage.exit_code == 0 ? 0 : 1;
+    // One article per one-second tick (the default), then back to back.
+    Usage usage;
+    for (const bool back_to_back : {false, true}) {
+        if (back_to_back_only && !back_to_back) continue;
+        const auto folder = make_folder(back_to_back ? "back_to_back" : "ticks", back_to_back);
+        std::vector<std::string> run = command;
+        for (const std::string& arg : {std::string(GW_BIN_DIR) + "/gleanwrightd", std::string("--folder"),
+                                      folder.string(), std::string("--plans"), std::string("1"), std::string("--once")})
+            run.push_back(arg);
+        const int posts_before = posts.load();
+        const long long bytes_before = posted_bytes.load();
+        usage = Run(run);
+        SQLite::Database db((folder / "gw.db").string(), SQLite::OPEN_READONLY);
+        const int published = db.execAndGet("select count(*) from list where postflag=1 and errflag=0").getInt();
+        usage.articles = published;
+        std::printf("gleanwrightd --once (%s): exit %d, %d articles, %d published, %d posts received (%lld bytes)\n",
+                    back_to_back ? "back_to_back=1" : "one article per tick", usage.exit_code, articles, published,
+                    posts.load() - posts_before, posted_bytes.load() - bytes_before);
+        // Per published article, start-up included: run with 1 to see the start-up alone.
+        std::printf("CPU %.1f ms in all, %.2f ms per published article; peak memory %.1f MiB; wall %.1f s\n",
+                    usage.cpu_seconds * 1000, usage.cpu_seconds * 1000 / std::max(1, published),
+                    usage.peak_kib / 1024.0, usage.wall_seconds);
+        if (usage.exit_code != 0) return 1;
+    }
+    if (spider.empty()) return 0;
 
     const int before = posts.load();
     const long long bytes_before = posted_bytes.load();
     const std::string base = site.Url("");
-    const Usage scrapy = Run({"/usr/bin/python3", "-m", "scrapy", "runspider", spider, "-a", "base=" + base});
+    const Usage scrapy =
+        Run({"/usr/bin/python3", "-m", "scrapy", "runspider", "-L", "WARNING", spider, "-a", "base=" + base});
     const int scrapy_posts = posts.load() - before;
     std::printf("scrapy: exit %d, %d posts received (%lld bytes)\n", scrapy.exit_code, scrapy_posts,
                 posted_bytes.load() - bytes_before);
     std::printf("CPU %.1f ms in all, %.2f ms per posted article; peak memory %.1f MiB; wall %.1f s\n",
                 scrapy.cpu_seconds * 1000, scrapy.cpu_seconds * 1000 / std::max(1, scrapy_posts),
                 scrapy.peak_kib / 1024.0, scrapy.wall_seconds);
-    std::printf("CPU ratio scrapy / gleanwrightd: %.2f; peak memory ratio: %.2f\n",
-                (scrapy.cpu_seconds / std::max(1, scrapy_posts)) / (usage.cpu_seconds / std::max(1, published)),
-                static_cast<double>(scrapy.peak_kib) / std::max(1L, usage.peak_kib));
-    return usage.exit_code == 0 && scrapy.exit_code == 0 ? 0 : 1;
+    // Against the back-to-back run, which does the same work as the run by ticks in less time.
+    std::printf("scrapy / gleanwrightd: CPU per article %.2f, peak memory %.2f, wall %.2f\n",
+                (scrapy.cpu_seconds / std::max(1, scrapy_posts)) / (usage.cpu_seconds / std::max(1, usage.articles)),
+                static_cast<double>(scrapy.peak_kib) / std::max(1L, usage.peak_kib),
+                scrapy.wall_seconds / std::max(1e-9, usage.wall_seconds));
+    return scrapy.exit_code == 0 ? 0 : 1;
 }

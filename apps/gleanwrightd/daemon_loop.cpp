@@ -85,6 +85,7 @@ void ReloadSettingsAndPlans(gw::engine::StepContext& ctx, gw::store::Settings& s
     automation.Tree() = gw::engine::LoadPlanTree(ctx.db);
     for (const std::int64_t id : ticked) gw::engine::TickPlan(automation.Tree(), id, true);
     automation.SetLimits(gw::engine::ReadRestartLimits(ini));
+    automation.SetBackToBack(gw::engine::ReadBackToBack(ini));
     ctx.translation = gw::net::LoadTranslationServices(ini);
     ctx.state.ScheduledPlans = ",";
     host.WriteLog(gw::engine::Pane::Info, "reloaded settings and plans (SIGHUP)", gw::engine::Colour::black);
@@ -178,23 +179,35 @@ RunSummary RunAutomation(gw::engine::StepContext& ctx, gw::store::Settings& sett
     bool done = false;
     host.on_stop = [&automation] { automation.StopClicked(); };
     bool store_fault = false;
-    host.on_second = [&] {
-        // SIGHUP: the settings and plans as they are now, taken between steps only.
+    // A single run does not wait for the store to come back: it ends and says so, and the next
+    // run takes the work up where the rows show it.
+    const auto after_step = [&] {
+        if (once && state.StorePauseSeconds > 0 && !state.BusyFlag) store_fault = done = true;
+        if (once && RoundDone(automation, state, visited)) done = true;
+    };
+    // SIGHUP: the settings and plans as they are now, taken between steps only.
+    const auto take_reload = [&] {
         if (reload_signal && !state.BusyFlag) {
             reload_signal = 0;
             ReloadSettingsAndPlans(ctx, settings, ini, automation, host);
         }
+    };
+    host.on_second = [&] {
+        take_reload();
         automation.SchedulerTick();
-        // A single run does not wait for the store to come back: it ends and says so, and the
-        // next run takes the work up where the rows show it.
-        if (once && state.StorePauseSeconds > 0 && !state.BusyFlag) store_fault = done = true;
-        if (once && RoundDone(automation, state, visited)) done = true;
+        after_step();
     };
     while (!done && !host.CloseRequested()) {
         host.Pump();
         if (host.StopSignalled() && !state.BusyFlag) break;
         // Out of memory ends the run; the caller saves the state and exits with its status.
         if (state.OutOfMemory && !state.BusyFlag) break;
+        // Back to back, the ticks mostly fall inside steps: a reload is taken between them here.
+        take_reload();
+        if (!done && automation.NextArticleNow()) {
+            after_step();
+            continue;
+        }
         // Nothing happens between ticks: sleep until the next one rather than waking twenty times
         // a second. nanosleep ends early on a signal, so a stop or reload is seen at once.
         const long wait_ms = std::clamp<long>(host.MillisecondsToNextTick(), 1, 1000);

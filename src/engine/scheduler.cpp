@@ -16,6 +16,7 @@
 #include "net/active_requests.h"
 #include "rules/random.h"
 #include "rules/text.h"
+#include "store/ini_file.h"
 #include "store/loaders.h"
 
 namespace gw::engine {
@@ -44,7 +45,12 @@ Automation::Automation(StepContext& ctx, store::Settings& settings, std::filesys
       hooks_(WithDefaults(std::move(hooks))),
       clock_(std::move(clock)),
       limits_(ReadRestartLimits(ini_)),
-      start_ms_(clock_.milliseconds()) {}
+      start_ms_(clock_.milliseconds()),
+      back_to_back_(ReadBackToBack(ini_)) {}
+
+bool ReadBackToBack(const std::filesystem::path& ini) {
+    return store::IniReadInteger(ini, "engine", "back_to_back", 0) != 0;
+}
 
 void Automation::SchedulerTick() {
     EngineState& state = ctx_.state;
@@ -89,6 +95,16 @@ void Automation::SchedulerTick() {
         buttons.manual = true;
     }
     ShowButtons(buttons);
+}
+
+bool Automation::NextArticleNow() {
+    const EngineState& state = ctx_.state;
+    // The tick's own conditions for an article step, with the interval already over.
+    if (!back_to_back_ || closing_ || state.DialogOpen || !state.AutoMode || state.BusyFlag || state.NetBusy ||
+        state.StorePauseSeconds > 0 || state.ListStepDue || state.ArticleInterval != 0)
+        return false;
+    ArticleStep();
+    return true;
 }
 
 void Automation::ListStep() {

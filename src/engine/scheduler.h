@@ -46,6 +46,12 @@ public:
 
     // Every second (the timer Timer_timeout).
     void SchedulerTick();
+    // Back to back (for a user who owns the source site): when switched on and the plan's
+    // interval between articles (plandelay) is 0, runs the next article step at once, as soon as
+    // the previous step has ended, instead of at the next tick. It counts no seconds: the tick
+    // keeps counting real ones for the watchdog and the time windows. True when a step ran.
+    bool NextArticleNow();
+    void SetBackToBack(bool on) { back_to_back_ = on; }
 
     // Chooses CurrentPlanId among the ticked plans; false when none was chosen (a stop is set,
     // or no plan is ticked, which switches the loop off).
@@ -97,6 +103,10 @@ private:
     bool buttons_shown_ = false;
     // A restart was granted: no further step starts while the front end closes.
     bool closing_ = false;
+    bool back_to_back_ = false;
 };
+
+// Gleanwright.ini [engine] back_to_back (default 0: one article per tick at most).
+bool ReadBackToBack(const std::filesystem::path& ini);
 
 }  // namespace gw::engine

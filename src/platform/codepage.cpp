@@ -2,10 +2,14 @@
 
 #include <iconv.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace gw::platform {
 namespace {
@@ -32,14 +36,45 @@ std::size_t Utf8SequenceLength(const unsigned char* p, std::size_t left) {
     return len;
 }
 
-// One iconv conversion; on an input sequence the target cannot take, write `bad` and skip
-// one input byte (or, for UTF-8 input, the whole character).
-std::string Convert(std::string_view in, const char* from, const char* to, std::string_view bad,
-                    bool utf8_input) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::invalid_argument(std::string("unknown code page ") + from + " or " + to);
-    std::string out;
-    out.reserve(in.size() * 3 / 2 + 16);
+// The iconv descriptors of this thread, one per direction, opened once: a page or a form value
+// is converted many times over in a step, and opening one costs more than a short conversion.
+class Descriptors {
+public:
+    ~Descriptors() {
+        for (const Entry& entry : entries_) iconv_close(entry.cd);
+    }
+    // Reset to the initial shift state.
+    iconv_t Get(const char* from, const char* to) {
+        for (const Entry& entry : entries_) {
+            if (entry.from == from && entry.to == to) {
+                iconv(entry.cd, nullptr, nullptr, nullptr, nullptr);
+                return entry.cd;
+            }
+        }
+        iconv_t cd = iconv_open(to, from);
+        if (cd == reinterpret_cast<iconv_t>(-1))
+            throw std::invalid_argument(std::string("unknown code page ") + from + " or " + to);
+        entries_.push_back({from, to, cd});
+        return cd;
+    }
+
+private:
+    struct Entry {
+        std::string from;
+        std::string to;
+        iconv_t cd;
+    };
+    std::vector<Entry> entries_;
+};
+
+iconv_t Descriptor(const char* from, const char* to) {
+    thread_local Descriptors descriptors;
+    return descriptors.Get(from, to);
+}
+
+// One iconv conversion appended to out; on an input sequence the target cannot take, write
+// `bad` and skip one input byte (or, for UTF-8 input, the whole character).
+void ConvertInto(std::string& out, std::string_view in, iconv_t cd, std::string_view bad, bool utf8_input) {
     char buffer[4096];
     char* src = const_cast<char*>(in.data());
     std::size_t left = in.size();
@@ -71,8 +106,25 @@ std::string Convert(std::string_view in, const char* from, const char* to, std::
         left -= skip;
         if (left == 0) break;
     }
-    iconv_close(cd);
+}
+
+std::string Convert(std::string_view in, const char* from, const char* to, std::string_view bad, bool utf8_input) {
+    std::string out;
+    out.reserve(in.size() * 3 / 2 + 16);
+    ConvertInto(out, in, Descriptor(from, to), bad, utf8_input);
     return out;
+}
+
+// Code pages without shift states that write every character below U+0080 as that one byte:
+// their ASCII stretches need no conversion.
+bool KeepsAscii(std::string_view codepage) {
+    for (const std::string_view name : {"GBK", "GB18030", "BIG5", "CP950", "CP936"}) {
+        if (codepage.size() == name.size() &&
+            std::equal(codepage.begin(), codepage.end(), name.begin(),
+                       [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; }))
+            return true;
+    }
+    return false;
 }
 
 // Leading bytes below 0x80 from i on; eight at a time, as pages are mostly markup.
@@ -139,8 +191,27 @@ std::string ToUtf8(std::string_view bytes, const char* codepage) {
 }
 
 std::string FromUtf8(std::string_view text, const char* codepage) {
-    const std::string clean = IsValidUtf8(text) ? std::string(text) : LenientUtf8(text);
-    return Convert(clean, "UTF-8", codepage, "?", true);
+    std::string lenient;
+    const std::string_view clean = IsValidUtf8(text) ? text : std::string_view(lenient = LenientUtf8(text));
+    if (!KeepsAscii(codepage)) return Convert(clean, "UTF-8", codepage, "?", true);
+    // Markup and Latin text are copied; only the stretches between go through iconv. A byte below
+    // 0x80 always begins a character of well-formed UTF-8, so no character is cut.
+    iconv_t cd = Descriptor("UTF-8", codepage);
+    std::string out;
+    out.reserve(clean.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(clean.data());
+    std::size_t i = 0;
+    while (i < clean.size()) {
+        const std::size_t ascii = AsciiRun(p, i, clean.size());
+        out.append(clean.substr(i, ascii));
+        i += ascii;
+        if (i == clean.size()) break;
+        std::size_t end = i + 1;
+        while (end < clean.size() && p[end] >= 0x80) ++end;
+        ConvertInto(out, clean.substr(i, end - i), cd, "?", true);
+        i = end;
+    }
+    return out;
 }
 
 std::string DecodeLegacyText(std::string_view bytes) {

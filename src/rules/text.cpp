@@ -1,6 +1,7 @@
 #include "rules/text.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace gw::rules {
 
@@ -11,22 +12,55 @@ constexpr std::string_view kFullWidthSpace = "\xE3\x80\x80";  // U+3000
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// Byte position of sub in text at or after from, npos when absent.
+// Bytes that markup is full of: a poor place to look for a text from.
+bool CommonInMarkup(char c) {
+    return c == '<' || c == '>' || c == ' ' || c == '"' || c == '=' || c == '/' || c == '\r' || c == '\n' ||
+           c == '\t' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// Byte position of sub in text at or after from, npos when absent. Pages are searched over and
+// over: the search jumps (memchr) between occurrences of one byte of sub, one that markup seldom
+// holds where there is one, and compares the rest there.
 std::size_t FindFrom(std::string_view text, std::string_view sub, std::size_t from, bool case_sensitive) {
     if (sub.empty() || from > text.size() || text.size() - from < sub.size()) return std::string_view::npos;
-    // Folding only changes ASCII letters: without one in sub, the plain search finds the same.
-    if (case_sensitive || std::none_of(sub.begin(), sub.end(), IsAsciiLetter)) return text.find(sub, from);
-    // Candidates by the first byte in either case, then the rest compared folded.
-    const char first = FoldAscii(sub[0]);
-    const char first_upper = IsAsciiLetter(first) ? static_cast<char>(first - 'a' + 'A') : first;
-    const char* const begin = text.data();
+    // Folding only changes ASCII letters: without one in sub, the plain comparison is the same.
+    const bool fold = !case_sensitive && std::any_of(sub.begin(), sub.end(), IsAsciiLetter);
     const std::size_t last = text.size() - sub.size();
+    const auto equal_at = [&text, &sub, fold](std::size_t p) {
+        if (!fold) return std::memcmp(text.data() + p, sub.data(), sub.size()) == 0;
+        for (std::size_t k = 0; k < sub.size(); ++k)
+            if (FoldAscii(text[p + k]) != FoldAscii(sub[k])) return false;
+        return true;
+    };
+    // A letter is no anchor when folding: it stands for two bytes.
+    std::size_t anchor = std::string_view::npos;
+    for (std::size_t k = 0; k < sub.size(); ++k) {
+        if (IsAsciiLetter(sub[k])) continue;
+        if (anchor == std::string_view::npos) anchor = k;
+        if (!CommonInMarkup(sub[k])) {
+            anchor = k;
+            break;
+        }
+    }
+    if (anchor == std::string_view::npos && !fold) anchor = 0;
+    if (anchor != std::string_view::npos) {
+        const char* const begin = text.data();
+        const char* const end = begin + last + anchor + 1;
+        for (const char* q = begin + from + anchor; q < end;) {
+            q = static_cast<const char*>(std::memchr(q, sub[anchor], static_cast<std::size_t>(end - q)));
+            if (!q) break;
+            const auto p = static_cast<std::size_t>(q - begin) - anchor;
+            if (equal_at(p)) return p;
+            ++q;
+        }
+        return std::string_view::npos;
+    }
+    // Letters only, folded: candidates by the first byte in either case.
+    const char first = FoldAscii(sub[0]);
+    const char first_upper = static_cast<char>(first - 'a' + 'A');
     for (std::size_t p = from; p <= last; ++p) {
-        const char c = begin[p];
-        if (c != first && c != first_upper) continue;
-        std::size_t k = 1;
-        while (k < sub.size() && FoldAscii(begin[p + k]) == FoldAscii(sub[k])) ++k;
-        if (k == sub.size()) return p;
+        const char c = text[p];
+        if ((c == first || c == first_upper) && equal_at(p)) return p;
     }
     return std::string_view::npos;
 }

@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "platform/codepage.h"
@@ -122,15 +123,28 @@ std::string UrlEncodeUnsafe(std::string_view bytes) {
     return out;
 }
 
+// A form value is often a whole article: one lookup per byte, written in place.
 std::string FormEncode(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size() * 3);
+    static const std::array<bool, 256> kept = [] {
+        std::array<bool, 256> table{};
+        for (int c = 0; c < 256; ++c) table[static_cast<std::size_t>(c)] = KeptInForm(static_cast<unsigned char>(c));
+        return table;
+    }();
+    std::string out(bytes.size() * 3, '\0');
+    char* to = out.data();
     for (const char ch : bytes) {
         const auto c = static_cast<unsigned char>(ch);
-        if (KeptInForm(c)) out += ch;
-        else if (c == ' ') out += '+';
-        else AppendEscaped(out, c);
+        if (kept[c]) {
+            *to++ = ch;
+        } else if (c == ' ') {
+            *to++ = '+';
+        } else {
+            *to++ = '%';
+            *to++ = kHexDigits[c >> 4];
+            *to++ = kHexDigits[c & 0x0F];
+        }
     }
+    out.resize(static_cast<std::size_t>(to - out.data()));
     return out;
 }
 

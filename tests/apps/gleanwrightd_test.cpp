@@ -4,7 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <mutex>
 #include <csignal>
 #include <memory>
 #include <thread>
@@ -332,6 +335,64 @@ TEST_F(GleanwrightdLog, UnderTheJournalLinesCarryTheirLevel) {
     // The publish target does not answer: an error line.
     EXPECT_NE(r.out.find("<3>[info] "), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("\n2"), std::string::npos) << r.out;
+}
+
+}  // namespace
+
+// Back to back: with [engine] back_to_back=1 and a plan interval of 0 the next article is fetched
+// as soon as the previous step ends; without it, one article per one-second tick.
+namespace {
+
+class GleanwrightdBackToBack : public GleanwrightdLog {
+protected:
+    void SetUp() override {
+        site.server().Get(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
+            if (request.path == "/list.html") {
+                std::string list = "<ul>";
+                for (int n = 0; n < kArticles; ++n) list += "<a href=\"b" + std::to_string(n) + ".html\">篇</a>";
+                response.set_content(list + "</ul>", "text/html");
+                return;
+            }
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                fetched.push_back(std::chrono::steady_clock::now());
+            }
+            response.set_content("<h1>标题</h1><div>正文</div>", "text/html");
+        });
+        site.Start();
+        GleanwrightdLog::SetUp();
+        SQLite::Database db((folder / "gw.db").string(), SQLite::OPEN_READWRITE);
+        SQLite::Statement rule(db, "update rule_c set Urllist=?");
+        rule.bind(1, site.Url("/list.html"));
+        rule.exec();
+    }
+
+    // The shortest gap between two article fetches of a --once run over a fresh queue.
+    std::chrono::milliseconds ShortestGap(const std::string& ini_text) {
+        std::ofstream(folder / "Gleanwright.ini") << ini_text;
+        SQLite::Database((folder / "gw.db").string(), SQLite::OPEN_READWRITE).exec("delete from list");
+        fetched.clear();
+        const auto r = Once();
+        EXPECT_EQ(r.exit_code, 0) << r.out;
+        const std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(fetched.size(), static_cast<std::size_t>(kArticles)) << r.out;
+        auto shortest = std::chrono::milliseconds::max();
+        for (std::size_t i = 1; i < fetched.size(); ++i)
+            shortest = std::min(shortest,
+                                std::chrono::duration_cast<std::chrono::milliseconds>(fetched[i] - fetched[i - 1]));
+        return shortest;
+    }
+
+    static constexpr int kArticles = 4;
+    gwtest::TestHttpServer site;
+    std::mutex mutex;
+    std::vector<std::chrono::steady_clock::time_point> fetched;
+};
+
+TEST_F(GleanwrightdBackToBack, ArticlesFollowEachOtherAtOnceOnlyWhenSwitchedOn) {
+    // Each step takes milliseconds here; a tick between two articles would take a second.
+    EXPECT_LT(ShortestGap("[engine]\nback_to_back=1\n"), std::chrono::milliseconds(500));
+    EXPECT_GE(ShortestGap("[engine]\nback_to_back=0\n"), std::chrono::milliseconds(800));
 }
 
 }  // namespace

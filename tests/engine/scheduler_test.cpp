@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -369,6 +370,74 @@ TEST_F(SchedulerTest, PostnumMovesToTheNextPlanAfterThatManyArticles) {
     TickUntilListSteps(3);
     EXPECT_EQ(list_steps, (std::vector<std::string>{"1", "2", "1"}));
     EXPECT_EQ(articles, (std::vector<std::string>{"1", "1", "1", "1", "1", "2", "2", "2", "2", "2"}));
+}
+
+// Back to back: the articles of a plan without interval follow each other without a tick, and
+// the tick's second counters are left alone.
+TEST_F(SchedulerTest, BackToBackRunsTheArticlesWithoutWaitingForTicks) {
+    AddPlans();
+    store::IniWriteInteger(ini, "engine", "back_to_back", 1);
+    int articles = 0;
+    SchedulerHooks hooks;
+    hooks.process_article = [&articles](StepContext& c, const std::string&) {
+        if (articles == 5) {
+            c.state.ListStepDue = true;
+            return true;
+        }
+        ++articles;
+        return true;
+    };
+    Loop({1}, hooks);
+    state.AutoMode = true;
+    state.ListStepDue = true;
+    state.ArticleInterval = 0;
+    Tick(1);
+    ASSERT_EQ(list_steps.size(), 1U);
+    const int idle = state.IdleSeconds;
+    const int window_counter = state.TimeWindowCounter;
+    int steps = 0;
+    while (steps < 20 && automation->NextArticleNow()) ++steps;
+    EXPECT_EQ(articles, 5);
+    EXPECT_EQ(steps, 6) << "five articles and the step that hands back to the list step";
+    EXPECT_TRUE(state.ListStepDue);
+    EXPECT_EQ(state.IdleSeconds, idle);
+    EXPECT_EQ(state.TimeWindowCounter, window_counter);
+    EXPECT_TRUE(host.Wrote("\r\n状态：等待下一个操作……"));
+}
+
+TEST_F(SchedulerTest, BackToBackWaitsForTheTickWhenNotAllowed) {
+    AddPlans();
+    struct Case {
+        const char* name;
+        int setting;
+        std::function<void(EngineState&)> change;
+    };
+    const std::vector<Case> cases{
+        {"switched off", 0, [](EngineState&) {}},
+        {"plan interval", 1, [](EngineState& s) { s.ArticleInterval = 1; }},
+        {"loop off", 1, [](EngineState& s) { s.AutoMode = false; }},
+        {"step running", 1, [](EngineState& s) { s.BusyFlag = true; }},
+        {"network busy", 1, [](EngineState& s) { s.NetBusy = true; }},
+        {"dialog open", 1, [](EngineState& s) { s.DialogOpen = true; }},
+        {"list step due", 1, [](EngineState& s) { s.ListStepDue = true; }},
+        {"store pause", 1, [](EngineState& s) { s.StorePauseSeconds = 5; }},
+    };
+    for (const Case& c : cases) {
+        store::IniWriteInteger(ini, "engine", "back_to_back", c.setting);
+        int articles = 0;
+        SchedulerHooks hooks;
+        hooks.process_article = [&articles](StepContext&, const std::string&) { return ++articles > 0; };
+        Loop({1}, hooks);
+        state.AutoMode = true;
+        state.BusyFlag = state.DialogOpen = state.ListStepDue = false;
+        state.NetBusy = false;
+        state.StorePauseSeconds = 0;
+        state.CurrentPlanId = "1";
+        state.ArticleInterval = 0;
+        c.change(state);
+        EXPECT_FALSE(automation->NextArticleNow()) << c.name;
+        EXPECT_EQ(articles, 0) << c.name;
+    }
 }
 
 TEST_F(SchedulerTest, AFailedArticleStepIsReportedAsInterrupted) {

@@ -65,6 +65,27 @@ TEST(CodePage, GbkRoundTripAndUnmappable) {
     EXPECT_EQ(ToUtf8("a\xFF", "GB18030"), "a\xEF\xBF\xBD");
 }
 
+// ASCII stretches are copied and only the characters between them converted: every stretch
+// of either kind, at either end, with unmappable and malformed input between, comes out whole.
+TEST(CodePage, FromUtf8AcrossAsciiStretches) {
+    struct Case { std::string text; const char* codepage; std::string bytes; } cases[] = {
+        {"", "GBK", ""},
+        {"plain <p class=\"x\">ascii</p>", "GBK", "plain <p class=\"x\">ascii</p>"},
+        {"中文", "gbk", "\xD6\xD0\xCE\xC4"},
+        {"a中b文c", "GBK", "a\xD6\xD0" "b\xCE\xC4" "c"},
+        {"0123456789中0123456789文", "GB18030", "0123456789\xD6\xD0" "0123456789\xCE\xC4"},
+        {"中\xF0\x9F\x98\x80文 한", "GBK", "\xD6\xD0?\xCE\xC4 ?"},
+        {"a\xFF中", "GBK", "a?\xD6\xD0"},
+        {"x中文y", "BIG5", "x\xA4\xA4\xA4\xE5y"},
+        {"x中y", "CP932", "x\x92\x86y"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FromUtf8(c.text, c.codepage), c.bytes) << c.text << " " << c.codepage;
+    // A code page with shift states starts every conversion afresh.
+    const std::string first = FromUtf8("日本", "ISO-2022-JP");
+    EXPECT_EQ(FromUtf8("日本", "ISO-2022-JP"), first);
+    EXPECT_EQ(ToUtf8(first, "ISO-2022-JP"), "日本");
+}
+
 TEST(CodePage, LegacyFilesReadAsUtf8OrGb18030) {
     EXPECT_EQ(DecodeLegacyText("\xEF\xBB\xBF规则"), "规则");
     EXPECT_EQ(DecodeLegacyText("规则"), "规则");

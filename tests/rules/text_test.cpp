@@ -53,6 +53,9 @@ TEST(FindText, CaselessAgreesWithFoldingEveryByte) {
         {"[", "[1]"},             {"Zz", "zazZ"},       {"z", "ZZ"},              {"@", "`@["},
         {"\xC4", "\xE4"},       {"文A", "中文a"},     {"<meta ", "<META  <Meta x"}, {"charset=", "CHARSET"},
         {"ab", "AB"},             {"aB", "xxAbab"},     {"a", ""},                {"b", "ab"},
+        // The search jumps between occurrences of a byte that is no letter, wherever in sub.
+        {"<%r=", "<p><%x%><%R=a|b%>"}, {"x=1", "X=2 x=1"}, {"a%b", "%b a%a A%B"}, {"a\"b", "\"b a\"B"},
+        {"<%r=", "%r= <%r"},         {"ab<", "<ab AB<"},  {"文a", "文b 文A"},   {"a-b", "a-a-B"},
     };
     for (const auto& [sub, text] : cases) {
         const std::size_t at = folded(text).find(folded(sub));
@@ -65,6 +68,8 @@ TEST(CountText, NonOverlapping) {
     EXPECT_EQ(CountText("A", "aAa", false), 3u);
     EXPECT_EQ(CountText("A", "aAa", true), 1u);
     EXPECT_EQ(CountText("", "abc", true), 0u);
+    EXPECT_EQ(CountText("<%R=", "<%r=1%><%R=2%>x<%r", false), 2u);
+    EXPECT_EQ(CountText("=a", "=A=a=a", false), 3u);
 }
 
 TEST(ReplaceAllText, LeftToRightNonOverlapping) {

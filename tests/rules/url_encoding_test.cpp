@@ -21,6 +21,8 @@ TEST(FormEncode, KeepsOnlyItsSet) {
     EXPECT_EQ(FormEncode("a b&c"), "a+b%26c");
     EXPECT_EQ(FormEncode("!$'()*-.@_azAZ09"), "!$'()*-.@_azAZ09");
     EXPECT_EQ(FormEncode(",/:=?#+%~"), "%2C%2F%3A%3D%3F%23%2B%25%7E");
+    EXPECT_EQ(FormEncode(std::string("\xD6\xD0\x00\x7F\xFF", 5)), "%D6%D0%00%7F%FF");
+    EXPECT_EQ(FormEncode(""), "");
 }
 
 TEST(UrlDecode, GivesTheBytes) {
