@@ -62,6 +62,7 @@ void Automation::SchedulerTick() {
         state.IdleSeconds = 0;
     }
     ++state.TimeWindowCounter;
+    KeepLease();
     if (state.DialogOpen || closing_) return;
 
     if (state.TimeWindowCounter > kTicksPerWindowCheck && !state.Pause) {
@@ -113,12 +114,13 @@ void Automation::ListStep() {
     state.StopFlag = false;
     state.BusyFlag = true;
     try {
-        if (SelectNextPlan()) {
+        if (SelectLeasedPlan()) {
             state.ListStepDue = false;
             state.PublishedThisRun = 0;
             if (ConsumeDayQuota(state.CurrentPlanId, false)) {
                 RunCollectList();
             } else {
+                ReleaseLease();
                 UntickPlan(state.CurrentPlanId);
                 SelectNextPlan();
             }
@@ -138,7 +140,15 @@ void Automation::ArticleStep() {
     state.BusyFlag = true;
     bool completed = false;
     try {
-        completed = RunProcessArticle("");
+        if (HoldCurrentLease()) {
+            completed = RunProcessArticle("");
+        } else {
+            // Another worker has the plan now: this worker's turn of it is over.
+            state.ListStepDue = true;
+            completed = true;
+        }
+        // The plan's turn ends with its last article (or its postnum): the plan is free again.
+        if (state.ListStepDue) ReleaseLease();
     } catch (const std::exception& error) {
         ReportStepException(ctx_.host, state, error);
     }
@@ -150,6 +160,59 @@ void Automation::ArticleStep() {
         Log(kWaitingLine, Colour::black);
     } else {
         Log(kStoppedLine, Colour::blue);
+    }
+}
+
+bool Automation::SelectLeasedPlan() {
+    EngineState& state = ctx_.state;
+    if (!SelectNextPlan()) {
+        ReleaseLease();
+        return false;
+    }
+    if (!leases_) return true;
+    const std::size_t ticked = TickedPlans(tree_).size();
+    for (std::size_t tried = 1;; ++tried) {
+        if (const store::RecordId id = store::ParseId(state.CurrentPlanId); id && leases_->Take(*id)) return true;
+        if (tried >= ticked || !SelectNextPlan()) break;
+    }
+    Log("\r\nevery ticked plan is worked by another worker; waiting", Colour::grey);
+    return false;
+}
+
+bool Automation::HoldCurrentLease() {
+    if (!leases_) return true;
+    const store::RecordId id = store::ParseId(ctx_.state.CurrentPlanId);
+    if (!id) return true;  // no plan: the article step asks for a list step itself
+    if (leases_->Hold(*id)) return true;
+    Log("\r\nplan " + ctx_.state.CurrentPlanId + " is worked by another worker now; its turn here is over",
+        Colour::grey);
+    return false;
+}
+
+void Automation::KeepLease() {
+    if (!leases_) return;
+    const std::optional<std::int64_t> plan = leases_->plan();
+    try {
+        if (leases_->KeepAlive()) return;
+    } catch (const std::exception& error) {
+        // The store is busy or failing: the next tick tries again while the lease runs.
+        Log(std::string("\r\nwarning: the lease could not be renewed: ") + error.what(), Colour::red);
+        return;
+    }
+    // Lost: the plan lapsed to another worker, which may work it now. A running step stops
+    // before it publishes anything more.
+    Log("\r\nthe lease of plan " + std::to_string(plan.value_or(0)) + " was lost; the step stops", Colour::red);
+    if (ctx_.state.BusyFlag) ctx_.state.StopFlag = true;
+    ctx_.state.ListStepDue = true;
+}
+
+void Automation::ReleaseLease() {
+    if (!leases_) return;
+    try {
+        leases_->Release();
+    } catch (const std::exception& error) {
+        // The lease lapses on its own in time; another worker then takes the plan.
+        Log(std::string("\r\nwarning: the lease could not be released: ") + error.what(), Colour::red);
     }
 }
 

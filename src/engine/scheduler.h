@@ -10,6 +10,7 @@
 
 #include "engine/engine_host.h"
 #include "engine/engine_models.h"
+#include "engine/plan_lease_keeper.h"
 #include "engine/restart_check.h"
 #include "engine/scheduler_clock.h"
 #include "engine/step_context.h"
@@ -43,6 +44,10 @@ public:
     const RestartLimits& Limits() const { return limits_; }
     // The basic settings window changed the thresholds.
     void SetLimits(const RestartLimits& limits) { limits_ = limits; }
+    // Several workers share the store: the loop works a plan only while it holds the plan's
+    // lease, and skips plans leased to other workers. Without a keeper (one worker) no lease is
+    // taken. The keeper outlives the loop.
+    void UseLeases(PlanLeaseKeeper* leases) { leases_ = leases; }
 
     // Every second (the timer Timer_timeout).
     void SchedulerTick();
@@ -79,6 +84,13 @@ public:
 
 private:
     void ListStep();
+    // SelectNextPlan, then, with leases, on to the next ticked plan until one can be leased.
+    bool SelectLeasedPlan();
+    // With leases: the current plan's lease is held for an article step; false when it is not.
+    bool HoldCurrentLease();
+    // With leases: renews the lease every so often; a lease lost stops the running step.
+    void KeepLease();
+    void ReleaseLease();
     void ArticleStep();
     // The step hooks with the restart check in front and, after a list collection, the
     // occasional update check.
@@ -104,6 +116,7 @@ private:
     // A restart was granted: no further step starts while the front end closes.
     bool closing_ = false;
     bool back_to_back_ = false;
+    PlanLeaseKeeper* leases_ = nullptr;
 };
 
 // Gleanwright.ini [engine] back_to_back (default 0: one article per tick at most).

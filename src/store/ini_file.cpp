@@ -1,9 +1,13 @@
 #include "store/ini_file.h"
 
 #include <SimpleIni.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "store/safe_file.h"
 
+#include <cerrno>
 #include <charconv>
 #include <fstream>
 #include <iostream>
@@ -76,6 +80,29 @@ bool Save(Ini& ini, const std::filesystem::path& path) {
     return true;
 }
 
+// Holds the INI's folder locked while one write reads, changes and replaces the file: the workers
+// of one folder write their own keys into the same file, and without the lock one of two writes
+// that overlap would be lost. A folder that cannot be opened is written without the lock.
+class FolderWriteLock {
+public:
+    explicit FolderWriteLock(const std::filesystem::path& ini) {
+        const std::filesystem::path folder = ini.has_parent_path() ? ini.parent_path() : std::filesystem::path(".");
+        fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ >= 0) {
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~FolderWriteLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FolderWriteLock(const FolderWriteLock&) = delete;
+    FolderWriteLock& operator=(const FolderWriteLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
 }  // namespace
 
 std::filesystem::path IniPath(const std::filesystem::path& folder) { return folder / kIniFileName; }
@@ -105,6 +132,7 @@ std::string IniReadDateTime(const std::filesystem::path& ini, std::string_view s
 
 bool IniWriteString(const std::filesystem::path& ini, std::string_view section, std::string_view key,
                     std::string_view value) {
+    const FolderWriteLock lock(ini);
     Ini file(ini);
     // A file that exists but cannot be read is not replaced by one holding a single key.
     if (!file.readable) return false;

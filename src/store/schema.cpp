@@ -236,6 +236,16 @@ create index list_title on list (title);
 create index list_posted on list (postflag, id);
 )sql";
 
+// Not one of the seven: the leases of the workers that share the store (plan_lease.h). expiry is
+// in seconds since the epoch, so that lapsing never depends on a time zone.
+const char* const kLeaseTable = R"sql(
+create table if not exists plan_lease (
+  planid integer primary key,
+  holder text not null default '',
+  expiry integer not null default 0
+);
+)sql";
+
 void RemoveDatabaseFiles(const std::filesystem::path& file) {
     std::error_code ec;
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
@@ -287,7 +297,12 @@ bool MoveIntoPlace(const std::filesystem::path& from, const std::filesystem::pat
 }  // namespace
 
 const std::string& SchemaSql() {
-    static const std::string sql = kSchema;
+    static const std::string sql = std::string(kSchema) + kLeaseTable;
+    return sql;
+}
+
+const std::string& LeaseTableSql() {
+    static const std::string sql = kLeaseTable;
     return sql;
 }
 

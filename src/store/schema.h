@@ -12,8 +12,11 @@ inline constexpr const char* kSchemaVersion = "2.6";
 // The seven tables and their indexes, in SQLite's dialect. Jet types map as:
 // AutoNumber = integer primary key autoincrement (ids never repeat), Long/Byte/Yes-No = integer
 // (Yes/No holds 1 or 0), Double = real, Text/Memo = text, Date/Time = text "yyyy-mm-dd hh:nn:ss".
-// Names, titles and links compare without case.
+// Names, titles and links compare without case. Then the table of the plans' leases.
 const std::string& SchemaSql();
+
+// The table of the plans' leases alone, created when missing (an upgrade adds it to older files).
+const std::string& LeaseTableSql();
 
 // Creates the seven tables in an empty database and inserts the one base row.
 void CreateSchema(SQLite::Database& db);

@@ -142,7 +142,7 @@ UpgradeResult UpgradeSchema(const std::filesystem::path& folder, const UpgradeHo
 
     const bool older = CompareVersions(kSchemaVersion, base.softver) > 0;
     if (older) MakeWorkingBackup(run, folder);
-    if (!RunSteps(run, base.softver) || !upgrade::AddRetryColumns(run)) return result;
+    if (!RunSteps(run, base.softver) || !upgrade::AddRetryColumns(run) || !upgrade::AddLeaseTable(run)) return result;
     if (older && !RecordVersion(run)) return result;
     RetireBackup(run, folder);
     result.ok = true;

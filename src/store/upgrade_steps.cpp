@@ -6,6 +6,7 @@
 #include "store/upgrade_steps.h"
 
 #include "store/row.h"
+#include "store/schema.h"
 #include "store/table_rebuild.h"
 
 #include <SQLiteCpp/Exception.h>
@@ -276,6 +277,17 @@ bool RunBaseStep(Run& run) {
 }
 
 bool AddRetryColumns(Run& run) { return RunColumnStep(run, kTries) && RunColumnStep(run, kRetryTime); }
+
+bool AddLeaseTable(Run& run) {
+    try {
+        run.db.Database().exec(LeaseTableSql());
+        return true;
+    } catch (const std::exception& e) {
+        run.Progress(std::string("cannot create table plan_lease: ") + e.what());
+        run.Message(std::string("cannot create table plan_lease: ") + e.what());
+        return false;
+    }
+}
 
 const std::vector<ChainStep>& ChainSteps() {
     static const std::vector<ChainStep> steps = {

@@ -44,6 +44,8 @@ const std::vector<ChainStep>& ChainSteps();
 // The columns list keeps for the retries of an article (tries, retrytime); run at every upgrade,
 // whatever the version, since they came after the current version was fixed.
 bool AddRetryColumns(Run& run);
+// The table of the plans' leases, by presence like the retry columns.
+bool AddLeaseTable(Run& run);
 
 // The conversions of stored rules, each in one transaction that an error rolls back as a whole.
 // Those of 2.4.5 then log the row and go on (true); the automatic lists of 2.4.19 fail.

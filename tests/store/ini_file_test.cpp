@@ -7,6 +7,8 @@
 #include <cctype>
 #include <fstream>
 #include <iterator>
+#include <thread>
+#include <vector>
 
 namespace gw::store {
 namespace {
@@ -90,6 +92,23 @@ TEST_F(IniFileTest, UnreadableFileGivesDefaultsAndIsNotReplaced) {
     EXPECT_EQ(IniReadInteger(ini, "base", "accerr", 5), 5);
     EXPECT_FALSE(IniWriteInteger(ini, "base", "accerr", 1));
     EXPECT_TRUE(std::filesystem::is_directory(ini));
+}
+
+TEST_F(IniFileTest, WritersOfOneFolderAtOnceLoseNoKey) {
+    // Workers of one folder write their own keys at the same time; every key must survive.
+    constexpr int kWriters = 4;
+    constexpr int kKeys = 25;
+    const auto key = [](int w, int k) { return "w" + std::to_string(w) + "k" + std::to_string(k); };
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([this, w, &key] {
+            for (int k = 0; k < kKeys; ++k) IniWriteInteger(ini, "planday", key(w, k), k);
+        });
+    }
+    for (std::thread& writer : writers) writer.join();
+    for (int w = 0; w < kWriters; ++w) {
+        for (int k = 0; k < kKeys; ++k) EXPECT_EQ(IniReadInteger(ini, "planday", key(w, k), -1), k) << key(w, k);
+    }
 }
 
 TEST_F(IniFileTest, ValueStaysOnOneLine) {

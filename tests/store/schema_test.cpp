@@ -71,13 +71,14 @@ TEST_F(NewDatabase, HasTheSevenTablesWithTheirColumnsInOrder) {
         {"list",
          {"id", "planid", "cid", "listlink", "title", "link", "litpic", "paras", "chkflag", "actionflag",
           "posttime", "postflag", "errflag", "tries", "retrytime"}},
+        {"plan_lease", {"planid", "holder", "expiry"}},
     };
     for (const auto& [table, columns] : expected) {
         EXPECT_EQ(Columns(table), columns) << table;
     }
     const int tables = db->Database().execAndGet(
         "select count(*) from sqlite_master where type = 'table' and name not like 'sqlite_%'");
-    EXPECT_EQ(tables, 7);
+    EXPECT_EQ(tables, 8);
 }
 
 TEST_F(NewDatabase, HoldsOneBaseRowAtTheCurrentVersion) {

@@ -79,7 +79,7 @@ TEST_F(Upgrade, TheOldestFileGetsEveryColumnOfTheCurrentSchema) {
     EXPECT_EQ(StepsRun(), (std::vector<std::string>{"step 2.4.5: done", "step 2.4.12: done", "step 2.4.18: done",
                                                     "step 2.4.19: done", "step 2.4.22: done", "step 2.4.23: done",
                                                     "step 2.5: done", "step 2.6: done"}));
-    for (const char* table : {"base", "glist", "plan", "rule_c", "rule_key", "rule_post", "list"}) {
+    for (const char* table : {"base", "glist", "plan", "rule_c", "rule_key", "rule_post", "list", "plan_lease"}) {
         const auto expected = Columns(current, table);
         const auto upgraded = Columns(Database(), table);
         std::vector<std::string> missing, extra;

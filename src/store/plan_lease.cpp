@@ -1,0 +1,55 @@
+#include "store/plan_lease.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <ctime>
+
+#include "store/ini_file.h"
+
+namespace gw::store {
+
+int ReadLeaseSeconds(const std::filesystem::path& ini) {
+    return std::max(kMinimumLeaseSeconds, IniReadInteger(ini, kLeaseSection, kLeaseSecondsKey, kDefaultLeaseSeconds));
+}
+
+std::int64_t LeaseClock() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+std::string LeaseHolderName() {
+    char host[HOST_NAME_MAX + 1] = {};
+    if (::gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
+    return std::string(host[0] ? host : "localhost") + ":" + std::to_string(::getpid());
+}
+
+bool TakePlanLease(Connection& db, std::int64_t plan_id, const std::string& holder, std::int64_t now, int seconds) {
+    // One statement: the row is written only when the lease is free, lapsed or the holder's own,
+    // and the count of changed rows says which it was.
+    return db.Execute("insert into plan_lease (planid, holder, expiry) values (?1, ?2, ?3) "
+                      "on conflict (planid) do update set holder = excluded.holder, expiry = excluded.expiry "
+                      "where plan_lease.holder = excluded.holder or plan_lease.expiry <= ?4",
+                      plan_id, holder, now + seconds, now) == 1;
+}
+
+bool RenewPlanLease(Connection& db, std::int64_t plan_id, const std::string& holder, std::int64_t now, int seconds) {
+    return db.Execute("update plan_lease set expiry = ? where planid = ? and holder = ?", now + seconds, plan_id,
+                      holder) == 1;
+}
+
+void ReleasePlanLease(Connection& db, std::int64_t plan_id, const std::string& holder) {
+    db.Execute("delete from plan_lease where planid = ? and holder = ?", plan_id, holder);
+}
+
+void ReleaseHolderLeases(Connection& db, const std::string& holder) {
+    db.Execute("delete from plan_lease where holder = ?", holder);
+}
+
+int ClearPlanLeases(Connection& db) { return db.Execute("delete from plan_lease"); }
+
+std::optional<std::string> PlanLeaseHolder(Connection& db, std::int64_t plan_id, std::int64_t now) {
+    SQLite::Statement query = db.Query("select holder from plan_lease where planid = ? and expiry > ?", plan_id, now);
+    if (!query.executeStep()) return std::nullopt;
+    return query.getColumn(0).getString();
+}
+
+}  // namespace gw::store

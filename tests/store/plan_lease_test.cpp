@@ -1,0 +1,116 @@
+#include "store/plan_lease.h"
+
+#include "store/connection.h"
+#include "store/schema.h"
+#include "store/upgrade.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <numeric>
+#include <thread>
+#include <vector>
+
+namespace gw::store {
+namespace {
+
+// Two workers on one gw.db, each with its own connection, as two processes have
+// them.
+class PlanLeases : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(CreateDatabase(folder.path(), error)) << error;
+        a.emplace(folder.path());
+        b.emplace(folder.path());
+    }
+    gwtest::TempFolder folder;
+    std::optional<Connection> a, b;
+    static constexpr std::int64_t kNow = 1'000'000;
+    static constexpr int kSeconds = 120;
+};
+
+TEST_F(PlanLeases, ALeaseIsRefusedToOthersUntilItLapsesOrIsReleased) {
+    ASSERT_TRUE(TakePlanLease(*a, 7, "a", kNow, kSeconds));
+    // The holder may take its own lease again; another may not, up to the last second of it.
+    EXPECT_TRUE(TakePlanLease(*a, 7, "a", kNow + 1, kSeconds));
+    EXPECT_FALSE(TakePlanLease(*b, 7, "b", kNow + kSeconds, kSeconds));
+    EXPECT_EQ(PlanLeaseHolder(*b, 7, kNow + kSeconds), "a");
+    // Other plans are free meanwhile.
+    EXPECT_TRUE(TakePlanLease(*b, 8, "b", kNow, kSeconds));
+
+    // Renewed, the lease runs on from the renewal.
+    ASSERT_TRUE(RenewPlanLease(*a, 7, "a", kNow + 100, kSeconds));
+    EXPECT_FALSE(TakePlanLease(*b, 7, "b", kNow + 200, kSeconds));
+
+    // Lapsed: taken over, and the old holder can no longer renew it.
+    EXPECT_TRUE(TakePlanLease(*b, 7, "b", kNow + 100 + kSeconds, kSeconds));
+    EXPECT_FALSE(RenewPlanLease(*a, 7, "a", kNow + 100 + kSeconds, kSeconds));
+    // A release by the old holder leaves the new holder's lease alone.
+    ReleasePlanLease(*a, 7, "a");
+    EXPECT_EQ(PlanLeaseHolder(*a, 7, kNow + 101 + kSeconds), "b");
+
+    // Released: free at once.
+    ReleasePlanLease(*b, 7, "b");
+    EXPECT_TRUE(TakePlanLease(*a, 7, "a", kNow + 101 + kSeconds, kSeconds));
+    EXPECT_FALSE(RenewPlanLease(*b, 7, "b", kNow + 101 + kSeconds, kSeconds));
+
+    // A worker's end gives up all of its leases and no other.
+    ReleaseHolderLeases(*b, "b");
+    EXPECT_FALSE(PlanLeaseHolder(*a, 8, kNow).has_value());
+    EXPECT_EQ(PlanLeaseHolder(*b, 7, kNow + 101 + kSeconds), "a");
+    EXPECT_EQ(ClearPlanLeases(*b), 1);
+    EXPECT_TRUE(TakePlanLease(*b, 7, "b", kNow + 101 + kSeconds, kSeconds));
+}
+
+TEST_F(PlanLeases, OfManyTakersAtOnceExactlyOneGetsEachPlan) {
+    // Five workers, each with its own connection, race for the same free plans at once.
+    constexpr int kTakers = 5;
+    constexpr int kPlans = 40;
+    std::vector<std::vector<std::int64_t>> won(kTakers);
+    std::vector<std::thread> takers;
+    for (int t = 0; t < kTakers; ++t) {
+        takers.emplace_back([this, t, &won] {
+            Connection db(folder.path());
+            for (std::int64_t plan = 1; plan <= kPlans; ++plan) {
+                if (TakePlanLease(db, plan, "w" + std::to_string(t), kNow, kSeconds)) won[t].push_back(plan);
+            }
+        });
+    }
+    for (std::thread& taker : takers) taker.join();
+    std::vector<std::int64_t> all;
+    for (const auto& plans : won) all.insert(all.end(), plans.begin(), plans.end());
+    std::sort(all.begin(), all.end());
+    std::vector<std::int64_t> each(kPlans);
+    std::iota(each.begin(), each.end(), 1);
+    EXPECT_EQ(all, each);
+}
+
+TEST(LeaseSeconds, ComeFromTheIniWithADefaultAndAFloor) {
+    gwtest::TempFolder folder;
+    const auto ini = folder.path() / "Gleanwright.ini";
+    struct Case {
+        const char* text;
+        int seconds;
+    };
+    for (const Case& c : {Case{"", 120}, Case{"[store]\nlease_seconds=5\n", 5}, Case{"[store]\nlease_seconds=0\n", 2},
+                          Case{"[store]\nlease_seconds=soon\n", 120}}) {
+        std::ofstream(ini, std::ios::trunc) << c.text;
+        EXPECT_EQ(ReadLeaseSeconds(ini), c.seconds) << c.text;
+    }
+}
+
+TEST(LeaseTable, AFileAtTheCurrentVersionWithoutItGainsItAtTheUpgrade) {
+    gwtest::TempFolder folder;
+    std::string error;
+    ASSERT_TRUE(CreateDatabase(folder.path(), error)) << error;
+    Connection(folder.path()).Execute("drop table plan_lease");
+    ASSERT_TRUE(UpgradeSchema(folder.path(), {}).ok);
+    Connection db(folder.path());
+    EXPECT_TRUE(TakePlanLease(db, 1, "a", 10, 5));
+}
+
+}  // namespace
+}  // namespace gw::store
