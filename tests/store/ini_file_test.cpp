@@ -100,6 +100,7 @@ TEST_F(IniFileTest, WritersOfOneFolderAtOnceLoseNoKey) {
     constexpr int kKeys = 25;
     const auto key = [](int w, int k) { return "w" + std::to_string(w) + "k" + std::to_string(k); };
     std::vector<std::thread> writers;
+    writers.reserve(kWriters);
     for (int w = 0; w < kWriters; ++w) {
         writers.emplace_back([this, w, &key] {
             for (int k = 0; k < kKeys; ++k) IniWriteInteger(ini, "planday", key(w, k), k);
