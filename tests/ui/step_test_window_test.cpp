@@ -190,6 +190,16 @@ TEST_F(StepTestWindowTest, TheFieldTestsShowWhatGwtoolPrints) {
         {"Tab_down", "Btn_test_down", "files", {{"filedownsign", "src\r\ndata-src"}, {"filetype", "jpg"}},
          "<img data-src=\"http://127.0.0.1/a.jpg\"><img src=\"b.jpg\">", page_form},
     };
+    {
+        auto editor = Open();
+        int buttons = 0;
+        for (const QPushButton* button : editor->findChildren<QPushButton*>()) {
+            if (!button->objectName().startsWith("Btn_test_")) continue;
+            ++buttons;
+            EXPECT_EQ(button->toolTip(), "单击测试本规则") << button->objectName().toStdString();
+        }
+        EXPECT_EQ(buttons, 14);
+    }
     const std::string input_file = (folder.path() / "input.html").string();
     for (const auto& c : cases) {
         db->Execute("update rule_c set testurl=? where id=?", test_address, rule);
