@@ -9,7 +9,8 @@
 # transfer window in each of its modes (ruletext-<mode>.png), the settings window (settings.png), both
 # article lists (list-unpublished.png, list-published.png), the browser window on the demo site's
 # first list page (browser.png), the info window after a list test and after a data item test
-# (info-list.png, info-item.png), the data item test's input window (testinput.png), the rule
+# (info-list.png, info-item.png) and after a cleaning group test (info-cleaning.png), the data item
+# test's input window (testinput.png) and the cleaning test's (testinput-data.png), the rule
 # test window (ruletest.png) and gwrs's update window (update.png).
 # A demo folder is prepared against demo-site on 127.0.0.1; the program runs on a virtual display
 # and drives itself (hidden option --screenshots). GW_BUILD_DIR picks another build folder.

@@ -352,4 +352,16 @@ void CleaningGroupEditor::DeleteGroup() {
     LoadCleaningGroup();
 }
 
+void CleaningGroupEditor::FillTest(engine::FieldTestInput& input) const {
+    input.group_name = name_->text().toStdString();
+    input.group_rows.clear();
+    for (int row = 0; row < rules_->rowCount(); ++row)
+        input.group_rows.push_back({StoredText(CellText(rules_, row, 0)), StoredText(CellText(rules_, row, 1))});
+}
+
+void CleaningGroupEditor::FocusSearchCell(int row) {
+    rules_->setFocus(Qt::OtherFocusReason);
+    rules_->setCurrentCell(row, 0);
+}
+
 }  // namespace gw::ui

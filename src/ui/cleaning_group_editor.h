@@ -4,6 +4,8 @@
 // preset rules, and a group's text out and in through the transfer window.
 #include <QWidget>
 
+#include "engine/step_test_fields.h"
+
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -30,6 +32,10 @@ public:
     void AddGroup();
     void CopyGroup();
     void DeleteGroup();
+
+    // The group as the grid shows it, saved or not, for its step test.
+    void FillTest(engine::FieldTestInput& input) const;
+    void FocusSearchCell(int row);
 
 private:
     void AddRow(const QString& search, const QString& replacement);

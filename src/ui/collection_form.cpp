@@ -98,7 +98,7 @@ QToolButton* MakeTagButton(QWidget* parent, const char* name, QWidget* field, st
 QPushButton* StepTestButton(QWidget* parent, const char* name, const QString& step) {
     auto* button = new QPushButton("测试", parent);
     button->setObjectName(name);
-    button->setToolTip("步进测试：" + step);
+    button->setToolTip("单击测试本规则");
     button->setAutoDefault(false);
     QObject::connect(button, &QPushButton::clicked, parent, [parent, step] { RunCollectionStepTest(parent, step); });
     return button;

@@ -99,6 +99,7 @@ CollectionPagesEditor::CollectionPagesEditor(ItemEditorFrame& frame, QWidget* pa
                                       {"辅助地址1", "<%itemdata1%>", false},
                                       {"辅助地址2", "<%itemdata2%>", false},
                                       {"辅助地址3", "<%itemdata3%>", false}}));
+    url_row->addWidget(StepTestButton(editors_, "Btn_test_pagesurl", "下级页面网址合成"));
     grid->addLayout(url_row, 5, 0, 1, 3);
     auto* save_row = new QHBoxLayout;
     save_row->addStretch(1);
@@ -277,6 +278,12 @@ void CollectionPagesEditor::SelectWaitingItem(const QString& item) {
     if (found.isEmpty()) return;
     waiting_->setCurrentItem(found.front());
     waiting_->setFocus(Qt::OtherFocusReason);
+}
+
+void CollectionPagesEditor::FillTest(engine::FieldTestInput& input) const {
+    input.page_name = name_->text().toStdString();
+    input.page_rule = MemoToColumn(rule_->toPlainText());
+    input.page_compose = url_->text().toStdString();
 }
 
 }  // namespace gw::ui

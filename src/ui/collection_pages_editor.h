@@ -4,6 +4,8 @@
 // pagesname, pagesitem, pagesrule and pagesurl of the current row.
 #include <QWidget>
 
+#include "engine/step_test_fields.h"
+
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -28,6 +30,8 @@ public:
     void DeletePage();
     // Selects a data item that no page takes yet in the list of waiting items.
     void SelectWaitingItem(const QString& item);
+    // The page as the editor shows it, saved or not, for its step tests.
+    void FillTest(engine::FieldTestInput& input) const;
 
 private:
     void FillWaitingItems();

@@ -69,15 +69,23 @@ QPlainTextEdit* RuleMemo(FieldBinder& binder, QWidget* parent, const char* name,
     return memo;
 }
 
-QWidget* WithButton(QWidget* field, QWidget* button) {
+QWidget* WithButtons(QWidget* field, std::initializer_list<QWidget*> buttons) {
     auto* row = new QWidget(field->parentWidget());
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     field->setParent(row);
     layout->addWidget(field, 1);
-    button->setParent(row);
-    layout->addWidget(button);
+    for (QWidget* button : buttons) {
+        button->setParent(row);
+        layout->addWidget(button);
+    }
     return row;
+}
+
+std::string TextOf(const QWidget* tab, const char* name) {
+    if (const auto* line = tab->findChild<QLineEdit*>(name)) return line->text().toStdString();
+    if (const auto* memo = tab->findChild<QPlainTextEdit*>(name)) return MemoToColumn(memo->toPlainText());
+    return {};
 }
 
 }  // namespace
@@ -121,7 +129,9 @@ CollectionPagingTab::CollectionPagingTab(FieldBinder& binder, ItemEditorFrame& f
     logic_grid->addWidget(logic_page_, 1, 1);
     logic_grid->addWidget(new QLabel("当前网址分解", logic_), 2, 0);
     logic_grid->addWidget(
-        WithButton(split, MakeTagButton(logic_, "TB6", split, {{"分页地址", "<%fileid%>", true}})), 2, 1);
+        WithButtons(split, {MakeTagButton(logic_, "TB6", split, {{"分页地址", "<%fileid%>", true}}),
+                            StepTestButton(logic_, "Btn_test_subpagerl2", "当前网址分解")}),
+        2, 1);
     auto* counters = new QHBoxLayout;
     counters->addWidget(new QLabel("起始编号", logic_));
     counters->addWidget(start);
@@ -133,9 +143,9 @@ CollectionPagingTab::CollectionPagingTab(FieldBinder& binder, ItemEditorFrame& f
     logic_grid->addWidget(new QLabel("分页增量:", logic_), 3, 0);
     logic_grid->addLayout(counters, 3, 1);
     logic_grid->addWidget(new QLabel("分页网址合成", logic_), 4, 0);
-    logic_grid->addWidget(WithButton(compose, MakeTagButton(logic_, "TB7", compose,
-                                                            {{"分页地址", "<%fileid%>", false},
-                                                             {"分页增量", "<%step%>", false}})),
+    logic_grid->addWidget(WithButtons(compose, {MakeTagButton(logic_, "TB7", compose,
+                                                              {{"分页地址", "<%fileid%>", false},
+                                                               {"分页增量", "<%step%>", false}})}),
                           4, 1);
     auto* signature = new QGridLayout;
     auto* codevalid = new QComboBox(logic_);
@@ -193,6 +203,7 @@ CollectionPagingTab::CollectionPagingTab(FieldBinder& binder, ItemEditorFrame& f
     area_head->addStretch(1);
     area_head->addWidget(MakeTagButton(collect_, "TB8", area,
                                        {{"区域标记", "<%content%>", true}, {"变量标记", "<%var%>", false}}));
+    area_head->addWidget(StepTestButton(collect_, "Btn_test_rlpage", "分页区域规则"));
     auto* links_head = new QHBoxLayout;
     links_head->addWidget(new QLabel("分页分析规则<span style='color:red'>*</span>", collect_));
     links_head->addStretch(1);
@@ -205,7 +216,8 @@ CollectionPagingTab::CollectionPagingTab(FieldBinder& binder, ItemEditorFrame& f
     collect_grid->addWidget(links, 5, 0, 1, 3);
     collect_grid->addWidget(new QLabel("分页网址合成", collect_), 6, 0);
     collect_grid->addWidget(
-        WithButton(link_compose, MakeTagButton(collect_, "TB10", link_compose, {{"分页地址", "<%fileid%>", false}})),
+        WithButtons(link_compose, {MakeTagButton(collect_, "TB10", link_compose, {{"分页地址", "<%fileid%>", false}}),
+                                   StepTestButton(collect_, "Btn_test_urlpage", "分页网址合成")}),
         6, 1, 1, 2);
     collect_grid->setColumnStretch(2, 1);
 
@@ -250,6 +262,19 @@ void CollectionPagingTab::UpdateState() {
         if (control == logic_flag_ || control == collect_flag_ || control->property("helpTitle").isValid()) continue;
         control->setEnabled(false);
     }
+}
+
+void CollectionPagingTab::FillTest(engine::FieldTestInput& input) const {
+    input.logic_page = logic_page_->currentText().toStdString();
+    input.subpageRL2 = TextOf(logic_, "subpageRL2");
+    input.subpagestart = TextOf(logic_, "subpagestart");
+    input.subpageend = TextOf(logic_, "subpageend");
+    input.subpagestep = TextOf(logic_, "subpagestep");
+    input.subpageurl2 = TextOf(logic_, "subpageurl2");
+    input.paging_page = collect_page_->currentText().toStdString();
+    input.RLpage = TextOf(collect_, "DBMRLpage");
+    input.RLpageurl = TextOf(collect_, "DBMRLpageurl");
+    input.URLpage = TextOf(collect_, "dbeURLpage");
 }
 
 }  // namespace gw::ui

@@ -4,6 +4,8 @@
 // inner tab each; subpageflag says which one is in use.
 #include <QWidget>
 
+#include "engine/step_test_fields.h"
+
 class QCheckBox;
 class QComboBox;
 class QTabWidget;
@@ -23,6 +25,8 @@ public:
     // The inner tab of the mode not in use is disabled, all but its check box and help.
     void UpdateState();
     QTabWidget* InnerTabs() const { return inner_; }
+    // The fields of both modes as the tab shows them, saved or not, for their step tests.
+    void FillTest(engine::FieldTestInput& input) const;
 
 private:
     FieldBinder& binder_;

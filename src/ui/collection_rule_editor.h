@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/step_test.h"
+#include "engine/step_test_fields.h"
 #include "store/settings.h"
 #include "ui/rule_editor.h"
 
@@ -43,6 +44,9 @@ public:
     void RunListTest(engine::ListTestStep step);
     // The data item test of the item as the item tab shows it, on page source the user gives.
     void RunItemTest();
+    // The test of a page, paging, cleaning group or file address field as its tab shows it (the
+    // file addresses as stored once pending changes are written), on input the user gives.
+    void RunFieldTest(engine::FieldTestStep step);
 
 protected:
     bool ApplyChecks() override;
@@ -51,10 +55,12 @@ protected:
     void TreeChanged() override;
 
 private:
-    // The test input window with the prompt, the address bar shown (with the test address) or
-    // not; the confirmed text, or nothing when cancelled.
-    std::optional<std::string> AskTestInput(const QString& prompt, const store::CollectionRule& rule,
-                                            const store::Settings& settings);
+    // The test input window with the prompt in the mode's form (the address bar and where the
+    // test address goes); the confirmed text, or nothing when cancelled.
+    std::optional<std::string> AskTestInput(const QString& prompt, engine::TestInputMode mode,
+                                            const store::CollectionRule& rule, const store::Settings& settings);
+    // The settings and the current rule as stored; false (after its message) when they cannot be read.
+    bool LoadTestRule(store::Settings& settings, store::CollectionRule& rule);
     void OnRuleShown();
     void OnTabShown(int index);
     // Notes what the rule collects by as it is stored, the first time it is shown.

@@ -31,6 +31,18 @@ void RunCollectionStepTest(QWidget* parent, const QString& step) {
         editor->RunListTest(list_step->second);
         return;
     }
+    using engine::FieldTestStep;
+    static const std::map<QString, FieldTestStep> field_steps{
+        {"下级页面网址规则", FieldTestStep::page_rule},   {"下级页面网址合成", FieldTestStep::page_address},
+        {"分页区域规则", FieldTestStep::paging_region},   {"分页分析规则", FieldTestStep::paging_links},
+        {"分页网址合成", FieldTestStep::paging_addresses}, {"当前网址分解", FieldTestStep::address_split},
+        {"逻辑分页", FieldTestStep::logic_paging},        {"数据整理", FieldTestStep::cleaning},
+        {"文件网址", FieldTestStep::files}};
+    const auto field_step = field_steps.find(step);
+    if (editor && field_step != field_steps.end()) {
+        editor->RunFieldTest(field_step->second);
+        return;
+    }
     if (editor && step == "数据项采集规则") {
         editor->RunItemTest();
         return;

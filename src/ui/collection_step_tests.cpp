@@ -15,6 +15,9 @@
 #include "engine/page_fetch.h"
 #include "rules/text.h"
 #include "ui/collection_rule_editor.h"
+#include "ui/cleaning_group_editor.h"
+#include "ui/collection_pages_editor.h"
+#include "ui/collection_paging_tab.h"
 #include "ui/data_items_editor.h"
 #include "ui/info_window.h"
 #include "ui/message_service.h"
@@ -50,7 +53,7 @@ engine::TestWriter InfoWriter(QWidget* owner, engine::EngineState& state, QPoint
 
 }  // namespace
 
-std::optional<std::string> CollectionRuleEditor::AskTestInput(const QString& prompt,
+std::optional<std::string> CollectionRuleEditor::AskTestInput(const QString& prompt, engine::TestInputMode mode,
                                                               const store::CollectionRule& rule,
                                                               const store::Settings& settings) {
     TestHost host;
@@ -64,10 +67,29 @@ std::optional<std::string> CollectionRuleEditor::AskTestInput(const QString& pro
         PostRow();
         return QString::fromStdString(text);
     };
-    TestInputWindow input(prompt, true, fetch, this);
-    input.SetAddress(QString::fromStdString(rule.testurl));
+    using Mode = engine::TestInputMode;
+    const bool address_bar = mode == Mode::page || mode == Mode::page_no_default;
+    TestInputWindow input(prompt, address_bar, fetch, this);
+    const QString test_address = QString::fromStdString(rule.testurl);
+    if (mode == Mode::page) input.SetAddress(test_address);
+    if (mode == Mode::address) input.SetContent(test_address);
     if (input.exec() != QDialog::Accepted) return std::nullopt;
     return MemoToColumn(input.Content());
+}
+
+bool CollectionRuleEditor::LoadTestRule(store::Settings& settings, store::CollectionRule& rule) {
+    try {
+        std::string error;
+        if (!store::LoadSettings(Database(), settings, error)) {
+            ShowWarning(this, QString::fromStdString(error));
+            return false;
+        }
+        rule = store::LoadCollectRule(Database(), CurrentItemId(), settings);
+    } catch (const SQLite::Exception& failure) {
+        ShowWarning(this, QString::fromUtf8(failure.what()));
+        return false;
+    }
+    return true;
 }
 
 void CollectionRuleEditor::RunItemTest() {
@@ -79,17 +101,7 @@ void CollectionRuleEditor::RunItemTest() {
     CloseInfoWindow();
     store::Settings settings;
     store::CollectionRule rule;
-    try {
-        std::string error;
-        if (!store::LoadSettings(Database(), settings, error)) {
-            ShowWarning(this, QString::fromStdString(error));
-            return;
-        }
-        rule = store::LoadCollectRule(Database(), CurrentItemId(), settings);
-    } catch (const SQLite::Exception& failure) {
-        ShowWarning(this, QString::fromUtf8(failure.what()));
-        return;
-    }
+    if (!LoadTestRule(settings, rule)) return;
     engine::EngineState state;
     state.BusyFlag = true;
     QPointer<InfoWindow> window;
@@ -98,7 +110,8 @@ void CollectionRuleEditor::RunItemTest() {
     std::string page;
     if (engine::ItemTestNeedsPage(item)) {
         const QString name = QString::fromStdString(rules::TrimBlanks(item.name));
-        const auto input = AskTestInput("请在内容栏输入“" + name + "”数据项所在网页的源代码", rule, settings);
+        const auto input = AskTestInput("请在内容栏输入“" + name + "”数据项所在网页的源代码", engine::TestInputMode::page,
+                                        rule, settings);
         if (!input) return;
         if (rules::TrimBlanks(*input).empty()) {
             ShowInformation(this, "没有输入用于测试的网页源代码");
@@ -110,22 +123,45 @@ void CollectionRuleEditor::RunItemTest() {
     if (window) window->Attach(nullptr);
 }
 
+void CollectionRuleEditor::RunFieldTest(engine::FieldTestStep step) {
+    if (CurrentItemId() == 0) return;
+    const bool files = step == engine::FieldTestStep::files;
+    if (files && !PostRow()) return;
+    CloseInfoWindow();
+    store::Settings settings;
+    store::CollectionRule rule;
+    if (!LoadTestRule(settings, rule)) return;
+    engine::FieldTestInput input;
+    if (files) {
+        input = engine::StoredFieldTestInput(rule, "", "");
+    } else {
+        pages_->FillTest(input);
+        paging_->FillTest(input);
+        groups_->FillTest(input);
+    }
+
+    engine::EngineState state;
+    state.BusyFlag = true;
+    QPointer<InfoWindow> window;
+    engine::TestIo io;
+    io.write = InfoWriter(this, state, window);
+    io.refuse = [this](const std::string& message) { ShowInformation(this, QString::fromStdString(message)); };
+    io.ask = [&](const std::string& prompt, engine::TestInputMode mode) {
+        return AskTestInput(QString::fromStdString(prompt), mode, rule, settings);
+    };
+    engine::RunFieldTest(step, input, settings.istrimrule, io);
+    if (window) window->Attach(nullptr);
+    state.BusyFlag = false;
+    if (step != engine::FieldTestStep::cleaning || rules::TrimBlanks(input.group_name).empty()) return;
+    if (const auto row = engine::FirstEmptyCleaningRow(input.group_rows)) groups_->FocusSearchCell(int(*row));
+}
+
 void CollectionRuleEditor::RunListTest(engine::ListTestStep step) {
     if (CurrentItemId() == 0 || !PostRow()) return;
     CloseInfoWindow();
     store::Settings settings;
     store::CollectionRule rule;
-    try {
-        std::string error;
-        if (!store::LoadSettings(Database(), settings, error)) {
-            ShowWarning(this, QString::fromStdString(error));
-            return;
-        }
-        rule = store::LoadCollectRule(Database(), CurrentItemId(), settings);
-    } catch (const SQLite::Exception& failure) {
-        ShowWarning(this, QString::fromUtf8(failure.what()));
-        return;
-    }
+    if (!LoadTestRule(settings, rule)) return;
     if (!rule.found) return;
 
     TestHost host;

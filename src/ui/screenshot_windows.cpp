@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 
 #include <chrono>
 #include <exception>
@@ -125,6 +126,27 @@ void SaveStepTestWindows(WorkWindow& work, const QString& dir) {
     if (auto* test = frame->findChild<QPushButton*>("Btn_test_item")) test->click();
     Settle();
     if (InfoWindow* info = OpenInfoWindow()) SaveScreenshot(info, dir, "info-item");
+    CloseInfoWindow();
+
+    // The cleaning test of a new group with the default rules: its input window has no address bar.
+    if (auto* groups = frame->findChild<QWidget*>("Tab_zhengli")) frame->Tabs()->setCurrentWidget(groups);
+    if (auto* add = frame->findChild<QPushButton*>("Btn_zl_add")) add->click();
+    if (auto* presets = frame->findChild<QToolButton*>("TB13")) presets->click();
+    Settle();
+    QTimer::singleShot(0, frame.get(), [dir] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() != "Tfrm_TestIn" || !top->isVisible()) continue;
+            if (auto* content = top->findChild<QPlainTextEdit*>("testin_content"))
+                content->setPlainText("<p class=\"lead\">老街修缮工程<script>track();</script>进入收尾阶段。</p>\n"
+                                      "<p><a href=\"/2026/1201.html\">冬季供暖</a>工作全面启动。</p>");
+            Settle();
+            SaveScreenshot(top, dir, "testinput-data");
+            if (auto* ok = top->findChild<QPushButton*>("testin_ok")) ok->click();
+        }
+    });
+    if (auto* test = frame->findChild<QPushButton*>("Btn_test_zl")) test->click();
+    Settle();
+    if (InfoWindow* info = OpenInfoWindow()) SaveScreenshot(info, dir, "info-cleaning");
     CloseInfoWindow();
 
     RuleTestWindow rule_test(&work);

@@ -218,6 +218,12 @@ TEST_F(GwtoolStepTest, FieldTestsPrintEveryIntermediateResult) {
         EXPECT_EQ(r.err, c.err) << c.name;
     }
 
+    // The preview of the logic paging addresses stops at 100.
+    const auto preview = RunProgram("gwtool", {"test", AddFieldRule(with(logic, "subpageend", "500")), "logic-paging",
+                                               "--url", "http://127.0.0.1/news/123.html", "--folder", folder});
+    EXPECT_NE(preview.out.find("\n/news/123_01.html\n"), std::string::npos) << preview.out;
+    EXPECT_NE(preview.out.find("\n/news/123_100.html\n" + kEq), std::string::npos) << preview.out;
+
     // The page at --url is fetched with the rule's settings.
     const auto r = RunProgram("gwtool", {"test", AddFieldRule(paging), "paging-links", "--url", http.Url("/paging.html"),
                                          "--folder", folder});

@@ -445,11 +445,9 @@ TEST_F(CollectionRuleEditorTest, TheLoginAddressOpensTheBrowserAndTheStepTestsSa
         EXPECT_EQ(help->windowTitle(), "Help");
         EXPECT_EQ(Control<QLabel>(*help, "helptitle")->text(), title);
     }
-    // The step tests not built yet say so (the list tests have their own tests).
-    for (const char* test : {"Btn_test_zl"}) {
-        Click(*editor, test);
-        EXPECT_NE(messages.back().find("尚未提供"), std::string::npos) << test;
-    }
+    // Every step test is built (each has its own tests): without a group the cleaning test refuses.
+    Click(*editor, "Btn_test_zl");
+    EXPECT_EQ(messages.back(), "请选择整理组");
     Click(*editor, "Btn_ok");
     EXPECT_EQ(Column("URLlogin"), "http://127.0.0.1/list_3.html");
     EXPECT_EQ(Column("Urllist"), "http://127.0.0.1/list_<%s=loop,1,9,1,3%>.html\r\nhttp://127.0.0.1/b");
