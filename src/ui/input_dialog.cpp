@@ -56,7 +56,7 @@ bool KeepWholeNumber(QLineEdit* field) {
     field->setText(IsWholeNumber(kept) ? kept : "1");
     field->setFocus(Qt::OtherFocusReason);
     field->selectAll();
-    ShowInformation(field->window(), "此处必须为数字");
+    ShowInformation(field->window(), "提示", "此处必须为数字");
     return false;
 }
 

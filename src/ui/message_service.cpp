@@ -21,12 +21,14 @@ QString Caption(const QString& caption) { return caption.isEmpty() ? QApplicatio
 
 void SetMessageAnswerer(MessageAnswerer answerer) { Answerer() = std::move(answerer); }
 
-void ShowInformation(QWidget* parent, const QString& text) {
+void ShowInformation(QWidget* parent, const QString& text) { ShowInformation(parent, {}, text); }
+
+void ShowInformation(QWidget* parent, const QString& caption, const QString& text) {
     if (Answerer()) {
-        Answerer()({MessageKind::information, Caption({}), text});
+        Answerer()({MessageKind::information, Caption(caption), text});
         return;
     }
-    QMessageBox::information(parent, Caption({}), text);
+    QMessageBox::information(parent, Caption(caption), text);
 }
 
 void ShowWarning(QWidget* parent, const QString& text) {

@@ -30,6 +30,8 @@ using MessageAnswerer = std::function<MessageAnswer(const MessageRequest&)>;
 void SetMessageAnswerer(MessageAnswerer answerer);
 
 void ShowInformation(QWidget* parent, const QString& text);
+// The same under a caption of its own.
+void ShowInformation(QWidget* parent, const QString& caption, const QString& text);
 void ShowWarning(QWidget* parent, const QString& text);
 // Yes/No question; true for Yes.
 bool AskYesNo(QWidget* parent, const QString& caption, const QString& text);

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,6 +49,7 @@ protected:
     void SetUp() override {
         SetMessageAnswerer([this](const MessageRequest& request) {
             messages.push_back(request.text.toStdString());
+            captions.push_back(request.caption.toStdString());
             return MessageAnswer{};
         });
     }
@@ -93,6 +95,7 @@ protected:
     }
 
     std::vector<std::string> messages;
+    std::vector<std::string> captions;
     std::string asked_prompt;
 };
 
@@ -302,10 +305,24 @@ TEST_F(TagEditorTest, InputWindowReturnsWhatItsModeWrites) {
 TEST_F(TagEditorTest, InputWindowPutsBackACounterThatIsNoNumber) {
     InputDialog dialog(InputMode::step, {});
     dialog.show();
+    // Leaving the box undoes the edit back to the last number it held.
+    auto* start = Find<QLineEdit>(dialog, "E_start");
+    const auto leave = [start](const QString& text) {
+        start->setText(text);
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(start, &out);
+    };
+    leave("7");
+    leave("7a");
+    EXPECT_EQ(start->text(), "7");
+    EXPECT_EQ(messages, std::vector<std::string>{"此处必须为数字"});
+    messages.clear();
+    captions.clear();
     Find<QLineEdit>(dialog, "E_start")->setText("2");
     Find<QLineEdit>(dialog, "E_end")->setText("abc");
     Click(dialog, "Btn_ok");
     EXPECT_EQ(messages, std::vector<std::string>{"此处必须为数字"});
+    EXPECT_EQ(captions, std::vector<std::string>{"提示"});
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(Find<QLineEdit>(dialog, "E_end")->text(), "1");
     Click(dialog, "Btn_ok");
