@@ -245,6 +245,17 @@ Result Guarded(void* user, Result on_error, Body body) {
     }
 }
 
+// Room for the announced length at the first bytes, so a page of some hundred KB is not copied
+// over and over as it grows; a length beyond what may be kept reserves nothing.
+void ReserveForBody(Transfer& t) {
+    constexpr curl_off_t kMostReserved = 16 * 1024 * 1024;
+    curl_off_t length = -1;
+    curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    const curl_off_t most = t.request.max_body_bytes > 0 ? std::min<curl_off_t>(t.request.max_body_bytes, kMostReserved)
+                                                         : kMostReserved;
+    if (length > 0 && length <= most) t.response.body.reserve(static_cast<std::size_t>(length));
+}
+
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
     return Guarded<size_t>(user, 0, [&]() -> size_t {
         auto& t = *static_cast<Transfer*>(user);
@@ -262,6 +273,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
             if (!t.request.body_sink(std::string_view(data, bytes))) return 0;
         } else {
             if (!t.BodyFits(bytes)) return 0;
+            if (t.response.body.empty()) ReserveForBody(t);
             t.response.body.append(data, bytes);
         }
         t.received += static_cast<curl_off_t>(bytes);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -115,6 +116,30 @@ std::string Convert(std::string_view in, const char* from, const char* to, std::
     return out;
 }
 
+// The code page bytes of the characters from U+0800 to U+FFFF (three bytes of UTF-8, every
+// Chinese character), each looked up once with iconv and kept for the thread: an article holds a
+// few hundred different characters many times over. An entry is 0 before the look-up, else the
+// length (1 or 2) in its top byte and the bytes below, or kLonger for the few that take more.
+constexpr std::uint32_t kLonger = 0xFFFFFFFF;
+
+std::vector<std::uint32_t>& CharacterTable(const char* codepage) {
+    thread_local std::deque<std::pair<std::string, std::vector<std::uint32_t>>> tables;
+    for (auto& [name, table] : tables)
+        if (name == codepage) return table;
+    tables.emplace_back(codepage, std::vector<std::uint32_t>(0x10000, 0));
+    return tables.back().second;
+}
+
+std::uint32_t LookUpCharacter(iconv_t cd, std::string_view character) {
+    std::string bytes;
+    ConvertInto(bytes, character, cd, "?", true);
+    if (bytes.empty() || bytes.size() > 2) return kLonger;
+    const auto byte = [&bytes](std::size_t k) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[k]));
+    };
+    return (static_cast<std::uint32_t>(bytes.size()) << 24) | (byte(0) << 8) | (bytes.size() == 2 ? byte(1) : 0);
+}
+
 // Code pages without shift states that write every character below U+0080 as that one byte:
 // their ASCII stretches need no conversion.
 bool KeepsAscii(std::string_view codepage) {
@@ -194,9 +219,10 @@ std::string FromUtf8(std::string_view text, const char* codepage) {
     std::string lenient;
     const std::string_view clean = IsValidUtf8(text) ? text : std::string_view(lenient = LenientUtf8(text));
     if (!KeepsAscii(codepage)) return Convert(clean, "UTF-8", codepage, "?", true);
-    // Markup and Latin text are copied; only the stretches between go through iconv. A byte below
-    // 0x80 always begins a character of well-formed UTF-8, so no character is cut.
+    // Markup and Latin text are copied; the characters between are converted one by one, those
+    // of three bytes through the table.
     iconv_t cd = Descriptor("UTF-8", codepage);
+    std::vector<std::uint32_t>& table = CharacterTable(codepage);
     std::string out;
     out.reserve(clean.size());
     const auto* p = reinterpret_cast<const unsigned char*>(clean.data());
@@ -206,10 +232,20 @@ std::string FromUtf8(std::string_view text, const char* codepage) {
         out.append(clean.substr(i, ascii));
         i += ascii;
         if (i == clean.size()) break;
-        std::size_t end = i + 1;
-        while (end < clean.size() && p[end] >= 0x80) ++end;
-        ConvertInto(out, clean.substr(i, end - i), cd, "?", true);
-        i = end;
+        const std::size_t length = Utf8SequenceLength(p + i, clean.size() - i);
+        if (length == 3) {
+            const std::uint32_t code = ((p[i] & 0x0Fu) << 12) | ((p[i + 1] & 0x3Fu) << 6) | (p[i + 2] & 0x3Fu);
+            std::uint32_t& entry = table[code];
+            if (entry == 0) entry = LookUpCharacter(cd, clean.substr(i, 3));
+            if (entry != kLonger) {
+                out += static_cast<char>((entry >> 8) & 0xFF);
+                if (entry >> 24 == 2) out += static_cast<char>(entry & 0xFF);
+                i += 3;
+                continue;
+            }
+        }
+        ConvertInto(out, clean.substr(i, length), cd, "?", true);
+        i += length;
     }
     return out;
 }

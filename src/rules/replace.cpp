@@ -147,6 +147,8 @@ std::string RegexReplaceEach(std::string_view subject, std::string_view pattern,
     if (pattern.empty()) return std::string(subject);
     RegexSearch search(pattern, subject);
     std::string out;
+    // Most rules take out or change a little of a long value: one buffer, not a doubling series.
+    out.reserve(subject.size());
     std::size_t copied = 0;
     while (search.Next()) {
         const std::size_t start = std::max(search.match().start(), copied);

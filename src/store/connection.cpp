@@ -43,6 +43,15 @@ Connection::Connection(const std::filesystem::path& folder) : db_(OpenExisting(f
     db_.createFunction("now", 0, false, nullptr, &SqlNow, nullptr, nullptr, nullptr);
 }
 
+SQLite::Statement& Connection::Prepared(const std::string& sql) {
+    // Statements built with values in their text would pile up: past this many, start afresh.
+    constexpr std::size_t kMostKept = 64;
+    if (const auto kept = prepared_.find(sql); kept != prepared_.end()) return *kept->second;
+    if (prepared_.size() >= kMostKept) prepared_.clear();
+    auto statement = std::make_unique<SQLite::Statement>(db_, sql);
+    return *prepared_.emplace(sql, std::move(statement)).first->second;
+}
+
 std::optional<Connection> OpenDatabase(const std::filesystem::path& folder, std::string& error) {
     try {
         std::optional<Connection> connection;

@@ -8,10 +8,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 
 namespace gw::store {
 
@@ -33,9 +35,12 @@ public:
     SQLite::Database& Database() { return db_; }
 
     // Runs one statement with its values bound in order; returns the number of changed rows.
+    // The statement is prepared once and kept: an article step writes the same few rows each
+    // time, and compiling the SQL cost more than running it.
     template <typename... Values>
     int Execute(const std::string& sql, const Values&... values) {
-        SQLite::Statement statement(db_, sql);
+        SQLite::Statement& statement = Prepared(sql);
+        const ResetAfterUse reset{statement};
         BindAll(statement, values...);
         return statement.exec();
     }
@@ -51,6 +56,20 @@ public:
     std::int64_t LastInsertId() const { return db_.getLastInsertRowid(); }
 
 private:
+    // Leaves a kept statement reset (no lock held, whatever the step gave) and without values.
+    struct ResetAfterUse {
+        SQLite::Statement& statement;
+        ~ResetAfterUse() {
+            statement.tryReset();
+            try {
+                statement.clearBindings();
+            } catch (const SQLite::Exception&) {
+                // Only a misuse fails here; the next use binds every value afresh anyway.
+            }
+        }
+    };
+    SQLite::Statement& Prepared(const std::string& sql);
+
     static void BindOne(SQLite::Statement& s, int i, std::nullptr_t) { s.bind(i); }
     // Yes/No is stored as 1 or 0; every other integer as a 64-bit integer.
     template <typename T>
@@ -82,6 +101,8 @@ private:
     }
 
     SQLite::Database db_;
+    // After db_, so the statements are finalised before the connection closes.
+    std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> prepared_;
 };
 
 // The connection of the folder's gw.db, or nothing with the reason in error

@@ -79,7 +79,12 @@ TEST(CodePage, FromUtf8AcrossAsciiStretches) {
         {"x中文y", "BIG5", "x\xA4\xA4\xA4\xE5y"},
         {"x中y", "CP932", "x\x92\x86y"},
     };
-    for (const auto& c : cases) EXPECT_EQ(FromUtf8(c.text, c.codepage), c.bytes) << c.text << " " << c.codepage;
+    // Twice: the second time the characters come from what the first looked up.
+    for (int round = 0; round < 2; ++round)
+        for (const auto& c : cases) EXPECT_EQ(FromUtf8(c.text, c.codepage), c.bytes) << c.text << " " << c.codepage;
+    // Characters of four GB18030 bytes, below U+FFFF and above it.
+    for (const std::string text : {"a\xE0\xA0\x80" "b", "\xEF\xBF\xBD中", "\xF0\x9F\x98\x80"})
+        EXPECT_EQ(ToUtf8(FromUtf8(text, "GB18030"), "GB18030"), text) << text;
     // A code page with shift states starts every conversion afresh.
     const std::string first = FromUtf8("日本", "ISO-2022-JP");
     EXPECT_EQ(FromUtf8("日本", "ISO-2022-JP"), first);

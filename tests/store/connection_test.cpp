@@ -71,6 +71,29 @@ TEST_F(OpenConnection, ValuesAreBoundNeverSpliced) {
               1);
 }
 
+// Statements run by Execute are kept prepared: each run takes its own values, a failed run
+// leaves nothing behind, a change of the table is followed, and no lock outlives a run.
+TEST_F(OpenConnection, KeptStatementsTakeFreshValuesAndHoldNoLock) {
+    const std::string insert = "insert into list (id, planid, link) values (?, ?, ?)";
+    EXPECT_EQ(db->Execute(insert, 1, 7, "a"), 1);
+    EXPECT_EQ(db->Execute(insert, 2, 8, "b"), 1);
+    EXPECT_THROW(db->Execute(insert, 1, 9, "c"), SQLite::Exception);  // the id is taken
+    EXPECT_EQ(db->Execute(insert, 3, 9, "c"), 1);
+    EXPECT_EQ(db->Database().execAndGet("select group_concat(planid || link) from list").getString(), "7a,8b,9c");
+
+    const std::string update = "update list set title = ? where id = ?";
+    db->Database().exec("alter table list add column extra text");
+    EXPECT_EQ(db->Execute(update, "t", 2), 1);
+    EXPECT_EQ(db->Execute("update list set extra = ? where id = ?", "x", 3), 1);
+
+    // Another connection can take the write lock at once after each run.
+    SQLite::Database other((folder.path() / "gw.db").string(), SQLite::OPEN_READWRITE);
+    other.exec("update list set title = 'other' where id = 1");
+    EXPECT_EQ(db->Execute(update, "again", 1), 1);
+    other.exec("delete from list where id = 3");
+    EXPECT_EQ(db->Database().execAndGet("select count(*) from list").getInt(), 2);
+}
+
 TEST_F(OpenConnection, NamedParametersBindInOrderOfAppearance) {
     db->Execute("update base set reccj=:reccj, recmg=:recmg, recplansel=:recplansel", 4, 5, ",3,12");
     SQLite::Statement row = db->Query("select * from base");
