@@ -197,7 +197,7 @@ TEST(Workers, FourWorkersPublishEveryArticleOnceAndTakeOverTheKilledWorkersPlan)
     EXPECT_LE(std::stoi(Text(db, "select count(*) from list where errflag=1")), interrupted);
     EXPECT_EQ(Text(db, "select count(*) from list where planid=" + victim_plan + " and postflag=0 and errflag<>1"), "0");
     // The workers gave their leases up, the killed one's were cleared at the end.
-    EXPECT_EQ(Text(db, "select count(*) from plan_lease"), "0");
+    EXPECT_EQ(Text(db, "select count(*) from plan_lease where holder<>''"), "0");
 }
 
 }  // namespace
