@@ -93,12 +93,13 @@ bool ConsoleHost::ShowsPane(Pane pane) const { return pane == Pane::Info || opti
 void ConsoleHost::WriteLog(Pane pane, const std::string& text, Colour colour) {
     if (!ShowsPane(pane)) return;
     const char* ansi = options_.colour ? Ansi(colour) : "";
+    const std::string tag = options_.worker.empty() ? std::string(Tag(pane)) : options_.worker + " " + Tag(pane);
     const int level = JournalLevel(pane, colour);
     if (pane == Pane::Info) {
         if (colour == Colour::red) RememberError(text);
-        PrintLines(std::cout, Tag(pane), gw::engine::HideAddressPasswords(text), ansi, level, options_.journal);
+        PrintLines(std::cout, tag, gw::engine::HideAddressPasswords(text), ansi, level, options_.journal);
     } else {
-        PrintLines(std::cout, Tag(pane), gw::engine::HideAddressPasswords(CutPaneText(text, options_.pane_text_max)),
+        PrintLines(std::cout, tag, gw::engine::HideAddressPasswords(CutPaneText(text, options_.pane_text_max)),
                    ansi, level, options_.journal);
     }
 }

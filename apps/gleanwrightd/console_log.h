@@ -26,6 +26,8 @@ struct ConsoleLogOptions {
     // Under systemd (JOURNAL_STREAM set): a level prefix such as "<3>" instead of the time, which
     // the journal adds itself.
     bool journal = false;
+    // One of several workers: its name ("w2") goes before each line's tag, "[w2 info]".
+    std::string worker;
 };
 
 // The panes of a --panes list: "all", or pane names separated by commas (info, codeview,

@@ -127,7 +127,8 @@ std::string SummaryJson(const RunSummary& summary) {
 
 RunSummary RunAutomation(gw::engine::StepContext& ctx, gw::store::Settings& settings,
                          const std::filesystem::path& ini, ConsoleHost& host, std::vector<std::int64_t>& ticked,
-                         bool once, gw::engine::UpdateServices& services, volatile std::sig_atomic_t& reload_signal) {
+                         bool once, gw::engine::UpdateServices& services, volatile std::sig_atomic_t& reload_signal,
+                         gw::engine::PlanLeaseKeeper* leases) {
     EngineState& state = ctx.state;
     // The counts are only for the summary: a store that cannot answer them does not stop the run.
     const auto count = [&ctx, &host](const RunSummary& fallback) {
@@ -143,7 +144,7 @@ RunSummary RunAutomation(gw::engine::StepContext& ctx, gw::store::Settings& sett
     std::set<std::string> visited;
     std::set<std::string> worked;
     long long list_failures = 0;
-    gw::engine::SchedulerHooks hooks = gw::engine::UpdateHooks(ctx, services);
+    gw::engine::SchedulerHooks hooks = leases ? gw::engine::SchedulerHooks{} : gw::engine::UpdateHooks(ctx, services);
     hooks.collect_list = [&visited, &worked, &list_failures, &host, &ini](gw::engine::StepContext& step) {
         const std::string plan = step.state.CurrentPlanId;
         visited.insert(plan);
@@ -166,6 +167,7 @@ RunSummary RunAutomation(gw::engine::StepContext& ctx, gw::store::Settings& sett
     };
     const std::size_t ticked_at_start = ticked.size();
     Automation automation(ctx, settings, ini, hooks);
+    automation.UseLeases(leases);
     automation.Tree() = gw::engine::LoadPlanTree(ctx.db);
     for (const std::int64_t id : ticked) gw::engine::TickPlan(automation.Tree(), id, true);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console_host.h"
+#include "engine/plan_lease_keeper.h"
 #include "engine/step_context.h"
 #include "engine/update_services.h"
 #include "store/settings.h"
@@ -38,10 +39,13 @@ struct RunSummary {
 // the end (time windows tick and untick them). reload_signal, set by SIGHUP, reloads the
 // settings and plans before the next step and is cleared. With once, each ticked plan gets its
 // list step and then its articles at the plan's interval, and the loop ends when the next list
-// step would take a plan that already had its run, or when no plan is left ticked.
+// step would take a plan that already had its run, or when no plan is left ticked. With leases
+// (one of several workers) the loop works only plans it holds the lease of, and neither checks
+// for updates nor asks for a restart: the parent process owns the program.
 RunSummary RunAutomation(gw::engine::StepContext& ctx, gw::store::Settings& settings,
                          const std::filesystem::path& ini, ConsoleHost& host, std::vector<std::int64_t>& ticked,
-                         bool once, gw::engine::UpdateServices& services, volatile std::sig_atomic_t& reload_signal);
+                         bool once, gw::engine::UpdateServices& services, volatile std::sig_atomic_t& reload_signal,
+                         gw::engine::PlanLeaseKeeper* leases = nullptr);
 
 // "articles collected N, published N, failed N (already on the target site: N)", and when some
 // wait for another attempt, ", to be tried again: N"; then "; list steps failed N", and

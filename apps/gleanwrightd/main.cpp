@@ -15,10 +15,12 @@
 #include "console_host.h"
 #include "daemon_loop.h"
 #include "plan_status.h"
+#include "workers.h"
 #include "engine/article_step.h"
 #include "engine/auto_start.h"
 #include "engine/closing.h"
 #include "engine/list_step.h"
+#include "engine/plan_lease_keeper.h"
 #include "engine/product.h"
 #include "engine/product_keys.h"
 #include "engine/start_checks.h"
@@ -33,6 +35,7 @@
 #include "platform/allocator.h"
 #include "store/ini_file.h"
 #include "store/loaders.h"
+#include "store/plan_lease.h"
 #include "store/settings.h"
 
 namespace {
@@ -47,9 +50,11 @@ constexpr int kPlanNotWorked = 5;
 // A restart was requested under systemd: the unit (Restart=on-failure) starts us again, since a
 // gwrs left behind in the unit's control group would be ended with it.
 constexpr int kRestartBySystemd = 6;
+// With --jobs: a worker could not start, was killed or ended with a failure status.
+constexpr int kWorkerFailed = 7;
 
 constexpr const char* kHelp =
-    "usage: gleanwrightd [--folder DIR] [--plans ID,ID...] [--panes LIST] [--once [--json] |\n"
+    "usage: gleanwrightd [--folder DIR] [--plans ID,ID...] [--panes LIST] [--jobs N | --once [--json] |\n"
     "                    --collect-list PLAN_ID | --process-article [ARTICLE_ID] | --status [--json]]\n"
     "Runs the automation loop over the plans ticked at the last close, without windows, and\n"
     "logs to standard output; SIGTERM or SIGINT stops it as the stop button does; SIGHUP reloads\n"
@@ -60,6 +65,9 @@ constexpr const char* kHelp =
     "  --panes LIST   also write these panes besides the work log (info): all, or names such as\n"
     "                 codeview,codeview_fx,codeview_post,codeview_result; texts longer than\n"
     "                 [log] panetextmax of Gleanwright.ini (default 2000 characters) are cut\n"
+    "  --jobs N       run N workers over the folder's gw.db (default 1), each a process of its own;\n"
+    "                 a plan is worked by one worker at a time, under a lease that lapses after\n"
+    "                 [store] lease_seconds of Gleanwright.ini (default 120) when its worker died\n"
     "  --once         work each ticked plan once (its list step, then its articles), print a\n"
     "                 summary line, then exit\n"
     "  --status       print, from gw.db, each ticked plan (or those of --plans) with its queue\n"
@@ -77,7 +85,7 @@ constexpr const char* kHelp =
     "same folder, no gw.db, a database that cannot be opened or upgraded), 3 a step ran out of memory (the\n"
     "run stops after saving its state), 4 with --once, the run ended early because gw.db refused a write (the\n"
     "next run goes on from there), 5 with --once, a ticked plan could not be worked (its list step failed, or\n"
-    "no list step could start at all).\n";
+    "no list step could start at all), 7 with --jobs, a worker could not start, was killed or failed.\n";
 
 volatile std::sig_atomic_t stop_signal = 0;
 volatile std::sig_atomic_t reload_signal = 0;
@@ -112,7 +120,21 @@ struct Options {
     std::optional<std::vector<std::int64_t>> plans;
     // --panes: the panes written besides Info (steps by hand write them all unless told).
     std::optional<std::set<gw::engine::Pane>> panes;
+    std::optional<std::string> panes_text;
+    // --jobs: the number of workers; --worker: this process is that worker of them (from 1 on).
+    int jobs = 1;
+    int worker = 0;
 };
+
+// A whole number from low to high, or nothing.
+std::optional<int> NumberArgument(const char* text, int low, int high) {
+    const std::string word = text ? text : "";
+    if (word.empty() || word.size() > 3 || word.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const int value = std::stoi(word);
+    if (value < low || value > high) return std::nullopt;
+    return value;
+}
 
 // Nothing, after saying why, when the arguments make no sense.
 std::optional<Options> ParseOptions(int argc, char** argv) {
@@ -138,11 +160,22 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
             ++i;
         } else if (word == "--panes") {
             options.panes = i + 1 < argc ? gleanwrightd::ParsePaneList(argv[i + 1]) : std::nullopt;
+            if (options.panes) options.panes_text = argv[i + 1];
             if (!options.panes) {
                 std::cerr << kProgramName
                           << ": --panes needs all or pane names such as codeview,codeview_fx,codeview_post\n";
                 return std::nullopt;
             }
+            ++i;
+        } else if (word == "--jobs" || word == "--worker") {
+            const bool jobs = word == "--jobs";
+            const auto number = NumberArgument(i + 1 < argc ? argv[i + 1] : nullptr, 1, gleanwrightd::kMaxJobs);
+            if (!number) {
+                std::cerr << kProgramName << ": " << word << " needs a number from 1 to " << gleanwrightd::kMaxJobs
+                          << '\n';
+                return std::nullopt;
+            }
+            (jobs ? options.jobs : options.worker) = *number;
             ++i;
         } else if (word == "--status") {
             options.status = true;
@@ -169,6 +202,10 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
             return std::nullopt;
         }
         // Other arguments (such as /auto, which the desktop program knows) change nothing here.
+    }
+    if ((options.jobs > 1 || options.worker > 0) && (options.once || !options.step.empty())) {
+        std::cerr << kProgramName << ": --jobs works with the automation loop only, not with --once or a step by hand\n";
+        return std::nullopt;
     }
     return options;
 }
@@ -207,6 +244,81 @@ long PeakMemoryMiB() {
     return -1;
 }
 
+// --jobs N: the start checks under the folder's lock, then the workers until they all ended.
+int RunSupervisor(const std::filesystem::path& folder, const Options& options, gleanwrightd::ConsoleHost& host,
+                  gw::engine::EngineState& state) {
+    using namespace gw::engine;
+    StartResult start;
+    if (!RunStartChecks(folder, host, state, start)) return kStartFailed;
+    std::string error;
+    auto db = gw::store::OpenDatabase(folder, error);
+    if (!db) {
+        host.WriteLog(Pane::Info, "错误：" + error, Colour::red);
+        return kStartFailed;
+    }
+    // Under the lock no worker of an earlier run is alive: the leases it left are void.
+    const auto clear_leases = [&db, &host] {
+        try {
+            const int cleared = gw::store::ClearPlanLeases(*db);
+            if (cleared > 0)
+                host.WriteLog(Pane::Info, std::to_string(cleared) + " leases of ended workers cleared", Colour::grey);
+            return true;
+        } catch (const std::exception& failure) {
+            host.WriteLog(Pane::Info, std::string("错误：") + failure.what(), Colour::red);
+            return false;
+        }
+    };
+    if (!clear_leases()) return kStartFailed;
+    gw::store::Settings settings;
+    if (!gw::store::LoadSettings(*db, settings, error)) host.WriteLog(Pane::Info, "警告：" + error, Colour::red);
+    const auto ini = gw::store::IniPath(folder);
+    std::vector<std::int64_t> ticked = BeginAutomaticStart(ini, settings, state);
+    if (options.plans) ticked = *options.plans;
+    const std::string plans = ticked.empty() ? std::string("none") : PlanIdsText(ticked).substr(1);
+    host.WriteLog(Pane::Info,
+                  std::string(kProgramName) + " " + kProductVersion + " ready in " + folder.string() +
+                      "; ticked plans: " + plans + "; workers: " + std::to_string(options.jobs),
+                  Colour::black);
+    const gleanwrightd::WorkerLaunch launch{folder, options.jobs, ticked, options.panes_text};
+    const int failed = gleanwrightd::SuperviseWorkers(launch, host, stop_signal, reload_signal);
+    clear_leases();
+    SaveClosingState(*db, ini, settings, ticked, state);
+    host.WriteLog(Pane::Info, "stopping", Colour::black);
+    return failed > 0 ? kWorkerFailed : kOk;
+}
+
+// One of the workers of --jobs: the loop over the plans it can lease, until its parent stops it.
+int RunWorker(const std::filesystem::path& folder, const Options& options, gleanwrightd::ConsoleHost& host,
+              gw::engine::EngineState& state, gw::store::Connection& db, gw::store::Settings& settings) {
+    using namespace gw::engine;
+    const auto ini = gw::store::IniPath(folder);
+    std::vector<std::int64_t> ticked = options.plans.value_or(std::vector<std::int64_t>{});
+    PlanLeaseKeeper leases(db, gw::store::LeaseHolderName(), gw::store::ReadLeaseSeconds(ini));
+    host.WriteLog(Pane::Info,
+                  "worker ready as lease holder " + leases.holder() + "; lease time " +
+                      std::to_string(leases.seconds()) + " s",
+                  Colour::black);
+    UpdateServices services{folder, 0, {}};
+    {
+        SynonymWorker synonym_worker;
+        gw::net::FtpUploadWorker ftp_worker;
+        StepContext ctx(host, state, db, settings);
+        ctx.synonym_worker = &synonym_worker;
+        ctx.ftp_worker = &ftp_worker;
+        ctx.translation = gw::net::LoadTranslationServices(ini);
+        gleanwrightd::RunAutomation(ctx, settings, ini, host, ticked, false, services, reload_signal, &leases);
+    }
+    gw::net::CloseFtpConnections();
+    try {
+        leases.ReleaseAll();
+    } catch (const std::exception& failure) {
+        // They lapse on their own; the other workers then take the plans.
+        host.WriteLog(Pane::Info, std::string("警告：") + failure.what(), Colour::red);
+    }
+    host.WriteLog(Pane::Info, "stopping", Colour::black);
+    return state.OutOfMemory ? kOutOfMemory : kOk;
+}
+
 int Run(const std::filesystem::path& folder, const Options& options) {
     const bool once = options.once;
     const std::string& step = options.step;
@@ -226,11 +338,17 @@ int Run(const std::filesystem::path& folder, const Options& options) {
                                      gleanwrightd::kPaneTextMaxKey, gleanwrightd::kDefaultPaneTextMax)));
     log.colour = isatty(STDOUT_FILENO) == 1;
     log.journal = std::getenv("JOURNAL_STREAM") != nullptr;
+    if (options.worker > 0) log.worker = "w" + std::to_string(options.worker);
     gleanwrightd::ConsoleHost host(state, stop_signal, log);
-    host.SetStatusText(kStartingText);
+    if (options.worker == 0) host.SetStatusText(kStartingText);
+    if (options.jobs > 1 && options.worker == 0) return RunSupervisor(folder, options, host, state);
 
     StartResult start;
-    if (!RunStartChecks(folder, host, state, start)) return kStartFailed;
+    if (options.worker > 0) {
+        if (!gleanwrightd::WorkerMayStart(folder, host)) return kStartFailed;
+    } else if (!RunStartChecks(folder, host, state, start)) {
+        return kStartFailed;
+    }
 
     std::string error;
     auto db = gw::store::OpenDatabase(folder, error);
@@ -238,10 +356,13 @@ int Run(const std::filesystem::path& folder, const Options& options) {
         host.WriteLog(Pane::Info, "错误：" + error, Colour::red);
         return kStartFailed;
     }
+    // Each of N writers may wait behind the other N - 1.
+    if (options.jobs > 1) db->Database().setBusyTimeout(gw::store::kBusyTimeoutMs * options.jobs);
     gw::store::Settings settings;
     if (!gw::store::LoadSettings(*db, settings, error)) {
         host.WriteLog(Pane::Info, "警告：" + error, Colour::red);
     }
+    if (options.worker > 0) return RunWorker(folder, options, host, state, *db, settings);
     const auto ini = gw::store::IniPath(folder);
     if (!step.empty()) {
         gw::engine::SynonymWorker synonym_worker;

@@ -46,7 +46,11 @@ void PlanLeaseKeeper::Release() {
     if (!plan_) return;
     const std::int64_t plan = *plan_;
     plan_.reset();
-    store::ReleasePlanLease(db_, plan, holder_);
+    store::ReleasePlanLease(db_, plan, holder_, clock_());
+}
+
+std::vector<std::int64_t> PlanLeaseKeeper::FreePlans(const std::vector<std::int64_t>& plans, int rest_seconds) {
+    return store::FreePlansByLastTurn(db_, plans, clock_(), rest_seconds);
 }
 
 void PlanLeaseKeeper::ReleaseAll() {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "store/connection.h"
 
@@ -29,6 +30,8 @@ public:
     void Release();
     // Gives up every lease of this holder (at the worker's end).
     void ReleaseAll();
+    // Of the plans, those free now and rested, the one whose last turn ended longest ago first.
+    std::vector<std::int64_t> FreePlans(const std::vector<std::int64_t>& plans, int rest_seconds);
 
     std::optional<std::int64_t> plan() const { return plan_; }
     const std::string& holder() const { return holder_; }

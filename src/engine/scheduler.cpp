@@ -170,12 +170,17 @@ bool Automation::SelectLeasedPlan() {
         return false;
     }
     if (!leases_) return true;
-    const std::size_t ticked = TickedPlans(tree_).size();
-    for (std::size_t tried = 1;; ++tried) {
-        if (const store::RecordId id = store::ParseId(state.CurrentPlanId); id && leases_->Take(*id)) return true;
-        if (tried >= ticked || !SelectNextPlan()) break;
+    // The workers share one turn order: the free plan whose last turn ended longest ago, and not
+    // before the pause between plans is over for it, as with one worker.
+    for (const std::int64_t id : leases_->FreePlans(TickedPlans(tree_), settings_.delaytime)) {
+        if (!leases_->Take(id)) continue;  // another worker was quicker
+        state.CurrentPlanId = std::to_string(id);
+        tree_.current = state.CurrentPlanId;
+        ctx_.host.PlanTreeChanged();
+        ctx_.host.WorkQueryChanged();
+        return true;
     }
-    Log("\r\nevery ticked plan is worked by another worker; waiting", Colour::grey);
+    Log("\r\nevery ticked plan is worked by another worker or rests; waiting", Colour::grey);
     return false;
 }
 

@@ -84,7 +84,8 @@ public:
 
 private:
     void ListStep();
-    // SelectNextPlan, then, with leases, on to the next ticked plan until one can be leased.
+    // SelectNextPlan; with leases, then the free ticked plan whose last turn ended longest ago,
+    // under its lease.
     bool SelectLeasedPlan();
     // With leases: the current plan's lease is held for an article step; false when it is not.
     bool HoldCurrentLease();

@@ -79,6 +79,18 @@ bool SpawnDetached(const std::filesystem::path& program, const std::vector<std::
     return true;
 }
 
+int SpawnChild(const std::filesystem::path& program, const std::vector<std::string>& arguments) {
+    SpawnSetup setup;
+    posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
+    setup.CleanSignals(0);
+    const std::string path = program.string();
+    std::vector<char*> argv = ArgumentVector(path, arguments);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, path.c_str(), &setup.actions, &setup.attributes, argv.data(), environ) != 0) return -1;
+    return pid;
+}
+
 std::optional<std::string> RunForOutput(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                                         std::chrono::milliseconds limit) {
     int pipe_ends[2];

@@ -13,6 +13,11 @@ namespace gw::platform {
 // does not wait for it. False when it could not be started.
 bool SpawnDetached(const std::filesystem::path& program, const std::vector<std::string>& arguments);
 
+// Starts the program as a child that shares our standard output and error (standard input is
+// /dev/null) and inherits no other descriptor of ours; the caller waits for it (waitpid). The
+// child's id, or -1 when it could not be started.
+int SpawnChild(const std::filesystem::path& program, const std::vector<std::string>& arguments);
+
 // Runs the program and returns what it wrote to standard output; nothing when it could not be
 // started, or was still running when the time was up (it is then killed).
 std::optional<std::string> RunForOutput(const std::filesystem::path& program, const std::vector<std::string>& arguments,

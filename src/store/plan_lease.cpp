@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <ctime>
+#include <unordered_map>
 
 #include "store/ini_file.h"
 
@@ -36,15 +37,47 @@ bool RenewPlanLease(Connection& db, std::int64_t plan_id, const std::string& hol
                       holder) == 1;
 }
 
-void ReleasePlanLease(Connection& db, std::int64_t plan_id, const std::string& holder) {
-    db.Execute("delete from plan_lease where planid = ? and holder = ?", plan_id, holder);
+void ReleasePlanLease(Connection& db, std::int64_t plan_id, const std::string& holder, std::int64_t now) {
+    db.Execute("update plan_lease set holder = '', expiry = 0, turnend = ?, "
+               "turnseq = (select coalesce(max(turnseq), 0) + 1 from plan_lease) where planid = ? and holder = ?",
+               now, plan_id, holder);
 }
 
 void ReleaseHolderLeases(Connection& db, const std::string& holder) {
-    db.Execute("delete from plan_lease where holder = ?", holder);
+    db.Execute("update plan_lease set holder = '', expiry = 0 where holder = ?", holder);
 }
 
-int ClearPlanLeases(Connection& db) { return db.Execute("delete from plan_lease"); }
+int ClearPlanLeases(Connection& db) {
+    return db.Execute("update plan_lease set holder = '', expiry = 0 where holder <> ''");
+}
+
+std::vector<std::int64_t> FreePlansByLastTurn(Connection& db, const std::vector<std::int64_t>& plans,
+                                              std::int64_t now, int rest) {
+    struct Lease {
+        bool held = false;
+        std::int64_t turnend = 0;
+        std::int64_t turnseq = 0;
+    };
+    std::unordered_map<std::int64_t, Lease> leases;
+    SQLite::Statement query = db.Query("select planid, expiry > ?, turnend, turnseq from plan_lease", now);
+    while (query.executeStep()) {
+        leases[query.getColumn(0).getInt64()] =
+            Lease{query.getColumn(1).getInt() != 0, query.getColumn(2).getInt64(), query.getColumn(3).getInt64()};
+    }
+    std::vector<std::int64_t> free;
+    for (const std::int64_t plan : plans) {
+        const auto lease = leases.find(plan);
+        if (lease == leases.end() || (!lease->second.held && lease->second.turnend + rest <= now)) free.push_back(plan);
+    }
+    std::stable_sort(free.begin(), free.end(), [&leases](std::int64_t a, std::int64_t b) {
+        const auto turn = [&leases](std::int64_t plan) {
+            const auto lease = leases.find(plan);
+            return lease == leases.end() ? std::int64_t{0} : lease->second.turnseq;
+        };
+        return turn(a) < turn(b);
+    });
+    return free;
+}
 
 std::optional<std::string> PlanLeaseHolder(Connection& db, std::int64_t plan_id, std::int64_t now) {
     SQLite::Statement query = db.Query("select holder from plan_lease where planid = ? and expiry > ?", plan_id, now);

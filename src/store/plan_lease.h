@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "store/connection.h"
 
@@ -35,15 +36,22 @@ bool TakePlanLease(Connection& db, std::int64_t plan_id, const std::string& hold
 // or lapsed and taken by another holder): the plan must not be worked any further.
 bool RenewPlanLease(Connection& db, std::int64_t plan_id, const std::string& holder, std::int64_t now, int seconds);
 
-// Gives the plan's lease up; a lease of another holder is left alone.
-void ReleasePlanLease(Connection& db, std::int64_t plan_id, const std::string& holder);
+// Gives the plan's lease up at the end of its turn (now); a lease of another holder is left alone.
+void ReleasePlanLease(Connection& db, std::int64_t plan_id, const std::string& holder, std::int64_t now);
 
 // Gives up every lease of the holder (a worker that ends).
 void ReleaseHolderLeases(Connection& db, const std::string& holder);
 
-// Drops every lease: only for a start under the folder's single-instance lock, when no holder
-// of an earlier run can be alive. Returns the number dropped.
+// Frees every lease: only for a start under the folder's single-instance lock, when no holder
+// of an earlier run can be alive. Returns the number freed.
 int ClearPlanLeases(Connection& db);
+
+// Of the plans, those free at now (no lease, or a lapsed one) whose last turn ended at least
+// rest seconds ago (the pause between plans, as one worker alone would keep it), the plan whose
+// last turn ended longest ago first; plans never worked come first, in the order given. So the
+// workers share one turn order and no plan is worked twice while another waits for its turn.
+std::vector<std::int64_t> FreePlansByLastTurn(Connection& db, const std::vector<std::int64_t>& plans,
+                                              std::int64_t now, int rest = 0);
 
 // The holder of the plan's lease that has not lapsed at now, if any.
 std::optional<std::string> PlanLeaseHolder(Connection& db, std::int64_t plan_id, std::int64_t now);

@@ -236,13 +236,17 @@ create index list_title on list (title);
 create index list_posted on list (postflag, id);
 )sql";
 
-// Not one of the seven: the leases of the workers that share the store (plan_lease.h). expiry is
-// in seconds since the epoch, so that lapsing never depends on a time zone.
+// Not one of the seven: the leases of the workers that share the store (plan_lease.h). expiry and
+// turnend (the end of the plan's last turn) are seconds since the epoch, so that lapsing never
+// depends on a time zone; turnseq numbers the ends of turns in their order, since many end within
+// one second. A free plan keeps its row with an empty holder.
 const char* const kLeaseTable = R"sql(
 create table if not exists plan_lease (
   planid integer primary key,
   holder text not null default '',
-  expiry integer not null default 0
+  expiry integer not null default 0,
+  turnend integer not null default 0,
+  turnseq integer not null default 0
 );
 )sql";
 

@@ -281,6 +281,10 @@ bool AddRetryColumns(Run& run) { return RunColumnStep(run, kTries) && RunColumnS
 bool AddLeaseTable(Run& run) {
     try {
         run.db.Database().exec(LeaseTableSql());
+        for (const char* column : {"turnend", "turnseq"}) {
+            if (!TableHasColumn(run.db, "plan_lease", column))
+                run.db.Execute(std::string("alter table plan_lease add column ") + column + " integer not null default 0");
+        }
         return true;
     } catch (const std::exception& e) {
         run.Progress(std::string("cannot create table plan_lease: ") + e.what());

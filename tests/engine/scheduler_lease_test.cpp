@@ -117,6 +117,30 @@ TEST_F(SchedulerLeases, APlanLeasedToAnotherWorkerIsSkippedUntilItsLeaseLapses) 
     EXPECT_NE(std::find(later.begin(), later.end(), "1"), later.end()) << ::testing::PrintToString(b.list_steps);
 }
 
+TEST_F(SchedulerLeases, WorkersShareOneTurnOrderSoNoPlanGoesTwiceBeforeTheOthers) {
+    Worker a(folder.path(), "a", clock);
+    Worker b(folder.path(), "b", clock);
+    a.articles_per_turn = b.articles_per_turn = 1;
+    std::vector<std::string> turns;
+    for (int i = 0; i < 24; ++i) {
+        ++clock;
+        for (Worker* w : {&a, &b}) {
+            const std::size_t before = w->list_steps.size();
+            w->loop->SchedulerTick();
+            if (w->list_steps.size() > before) turns.push_back(w->list_steps.back());
+        }
+    }
+    // Every run of three turns in a row holds the three plans: each waits for the others.
+    ASSERT_GE(turns.size(), 6U);
+    for (std::size_t i = 0; i + 3 <= turns.size(); i += 3) {
+        std::vector<std::string> round(turns.begin() + static_cast<long>(i), turns.begin() + static_cast<long>(i) + 3);
+        std::sort(round.begin(), round.end());
+        EXPECT_EQ(round, (std::vector<std::string>{"1", "2", "3"})) << ::testing::PrintToString(turns);
+    }
+    EXPECT_FALSE(a.list_steps.empty());
+    EXPECT_FALSE(b.list_steps.empty());
+}
+
 TEST_F(SchedulerLeases, AWorkerThatLostItsLeaseProcessesNoFurtherArticleOfThePlan) {
     Worker a(folder.path(), "a", clock);
     for (int i = 0; i < 3; ++i) a.loop->SchedulerTick();
@@ -152,7 +176,7 @@ TEST_F(SchedulerLeases, TheEndOfAPlansTurnReleasesItsLease) {
     EXPECT_EQ(a.list_steps.size(), steps);
     const auto& lines = a.host.lines;
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const auto& line) {
-        return line.text == "\r\nevery ticked plan is worked by another worker; waiting";
+        return line.text == "\r\nevery ticked plan is worked by another worker or rests; waiting";
     }));
 }
 

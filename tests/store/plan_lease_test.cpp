@@ -49,11 +49,11 @@ TEST_F(PlanLeases, ALeaseIsRefusedToOthersUntilItLapsesOrIsReleased) {
     EXPECT_TRUE(TakePlanLease(*b, 7, "b", kNow + 100 + kSeconds, kSeconds));
     EXPECT_FALSE(RenewPlanLease(*a, 7, "a", kNow + 100 + kSeconds, kSeconds));
     // A release by the old holder leaves the new holder's lease alone.
-    ReleasePlanLease(*a, 7, "a");
+    ReleasePlanLease(*a, 7, "a", kNow + 101 + kSeconds);
     EXPECT_EQ(PlanLeaseHolder(*a, 7, kNow + 101 + kSeconds), "b");
 
     // Released: free at once.
-    ReleasePlanLease(*b, 7, "b");
+    ReleasePlanLease(*b, 7, "b", kNow + 101 + kSeconds);
     EXPECT_TRUE(TakePlanLease(*a, 7, "a", kNow + 101 + kSeconds, kSeconds));
     EXPECT_FALSE(RenewPlanLease(*b, 7, "b", kNow + 101 + kSeconds, kSeconds));
 
@@ -63,6 +63,27 @@ TEST_F(PlanLeases, ALeaseIsRefusedToOthersUntilItLapsesOrIsReleased) {
     EXPECT_EQ(PlanLeaseHolder(*b, 7, kNow + 101 + kSeconds), "a");
     EXPECT_EQ(ClearPlanLeases(*b), 1);
     EXPECT_TRUE(TakePlanLease(*b, 7, "b", kNow + 101 + kSeconds, kSeconds));
+}
+
+TEST_F(PlanLeases, FreePlansComeInTheOrderOfTheirLastTurns) {
+    for (const std::int64_t plan : {1, 2, 3}) ASSERT_TRUE(TakePlanLease(*a, plan, "a", kNow, kSeconds));
+    ReleasePlanLease(*a, 2, "a", kNow + 10);
+    ReleasePlanLease(*a, 1, "a", kNow + 20);
+    const std::vector<std::int64_t> plans{1, 2, 3, 4, 5};
+    struct Case {
+        std::int64_t now;
+        int rest;
+        std::vector<std::int64_t> free;
+    };
+    const Case cases[] = {
+        {kNow + 30, 0, {4, 5, 2, 1}},                 // never worked first, held 3 left out
+        {kNow + 30, 15, {4, 5, 2}},                   // 1 still rests
+        {kNow + kSeconds, 0, {3, 4, 5, 2, 1}},        // 3 lapsed: free, its turn never ended
+        {kNow + 30, 0, {4, 5, 2, 1}},                 // the same question twice, the same answer
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FreePlansByLastTurn(*b, plans, c.now, c.rest), c.free) << c.now - kNow << " rest " << c.rest;
+    }
 }
 
 TEST_F(PlanLeases, OfManyTakersAtOnceExactlyOneGetsEachPlan) {
@@ -108,8 +129,18 @@ TEST(LeaseTable, AFileAtTheCurrentVersionWithoutItGainsItAtTheUpgrade) {
     ASSERT_TRUE(CreateDatabase(folder.path(), error)) << error;
     Connection(folder.path()).Execute("drop table plan_lease");
     ASSERT_TRUE(UpgradeSchema(folder.path(), {}).ok);
+    {
+        Connection db(folder.path());
+        EXPECT_TRUE(TakePlanLease(db, 1, "a", 10, 5));
+        // The table as its first form had it, without the end of the last turn.
+        db.Execute("drop table plan_lease");
+        db.Execute("create table plan_lease (planid integer primary key, holder text, expiry integer)");
+    }
+    ASSERT_TRUE(UpgradeSchema(folder.path(), {}).ok);
     Connection db(folder.path());
     EXPECT_TRUE(TakePlanLease(db, 1, "a", 10, 5));
+    ReleasePlanLease(db, 1, "a", 12);
+    EXPECT_EQ(FreePlansByLastTurn(db, {1, 2}, 12), (std::vector<std::int64_t>{2, 1}));
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST_F(NewDatabase, HasTheSevenTablesWithTheirColumnsInOrder) {
         {"list",
          {"id", "planid", "cid", "listlink", "title", "link", "litpic", "paras", "chkflag", "actionflag",
           "posttime", "postflag", "errflag", "tries", "retrytime"}},
-        {"plan_lease", {"planid", "holder", "expiry"}},
+        {"plan_lease", {"planid", "holder", "expiry", "turnend", "turnseq"}},
     };
     for (const auto& [table, columns] : expected) {
         EXPECT_EQ(Columns(table), columns) << table;
