@@ -58,7 +58,7 @@ using gwtest::Sha256Hex;
 // the program never wrote it).
 std::string WaitForRecord(const fs::path& record, const std::string& text) {
     for (int i = 0; i < 2000; ++i) {
-        const std::string content = ReadFile(record);
+        std::string content = ReadFile(record);
         if (content.find(text) != std::string::npos) return content;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

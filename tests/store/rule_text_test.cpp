@@ -503,6 +503,7 @@ TEST_F(RuleTextTest, OldTextConversions) {
 TEST_F(RuleTextTest, ACollidingNameGetsTheFirstFreeSuffixUnlessOverwritten) {
     const std::string text = TextOf("中间", "2.6", {{"name", "同名"}, {"usenum", "3"}});
     std::vector<std::string> names;
+    names.reserve(3);
     for (int i = 0; i < 3; ++i) names.push_back(Import(RuleKind::Intermediate, text, 0).name);
     EXPECT_EQ(names, (std::vector<std::string>{"同名", "同名(1)", "同名(2)"}));
 

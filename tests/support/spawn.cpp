@@ -36,6 +36,7 @@ pid_t SpawnChild(const std::vector<std::string>& argv, const ChildStreams& strea
     }
     for (const int fd : streams.close_in_child) posix_spawn_file_actions_addclose(&actions, fd);
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid = -1;

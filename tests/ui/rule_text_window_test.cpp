@@ -49,7 +49,7 @@ protected:
         return editor;
     }
     // Shows the window, lets the test act on it, and closes it unless the action did.
-    void Answer(std::function<void(RuleTextWindow&)> action) {
+    void Answer(const std::function<void(RuleTextWindow&)>& action) {
         on_window = [action](RuleTextWindow& window) {
             window.show();
             action(window);
