@@ -118,7 +118,9 @@ int StoreEntries(StepContext& ctx, const store::PlanRecord& plan, const std::str
     std::string results;
     int stored = 0;
     try {
-        SQLite::Transaction transaction(ctx.db.Database());
+        // Writer from the start: a transaction that reads first and writes later is refused at once
+        // (no busy wait) when another worker wrote in between.
+        SQLite::Transaction transaction(ctx.db.Database(), SQLite::TransactionBehavior::IMMEDIATE);
         for (std::size_t k = entries.size(); k-- > 0;) {
             ctx.host.Pump();
             if (ctx.state.StopFlag) {

@@ -189,6 +189,8 @@ TEST(Workers, FourWorkersPublishEveryArticleOnceAndTakeOverTheKilledWorkersPlan)
     EXPECT_NE(parent.output().find("(pid " + victim + ") was killed by signal 9"), std::string::npos)
         << parent.output();
 
+    // Four writers on one file wait for each other; none is ever refused the store.
+    EXPECT_EQ(parent.output().find("数据库gw.db无法写入"), std::string::npos) << parent.output();
     for (const auto& [title, count] : sites.Posts()) EXPECT_EQ(count, 1) << title;
     EXPECT_EQ(Text(db, "select count(*) from list"), std::to_string(articles));
     // Published, or found on the target by the duplicate check: only the article the kill may
