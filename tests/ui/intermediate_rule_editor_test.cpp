@@ -112,7 +112,7 @@ TEST_F(IntermediateRuleEditorTest, ApplyStoresEachWordAloneOnItsLine) {
 }
 
 TEST_F(IntermediateRuleEditorTest, ThePreviewStampsTheChosenMarkWhereAndAsStrongAsSet) {
-    const QString mark = QString::fromStdString((folder.path() / "标志.png").string());
+    QString mark = QString::fromStdString((folder.path() / "标志.png").string());
     QImage red(24, 24, QImage::Format_RGB32);
     red.fill(Qt::red);
     ASSERT_TRUE(red.save(mark, "PNG"));
