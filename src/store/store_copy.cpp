@@ -186,8 +186,14 @@ bool HoldsStore(PostgresConnection& pg) {
 bool CopyToPostgres(const std::filesystem::path& folder, const std::string& url, std::vector<CopiedTable>& copied,
                     std::string& error) {
     copied.clear();
-    auto sqlite = OpenDatabase(folder, error);
-    if (!sqlite) return false;
+    // gw.db itself, even when the INI already names the PostgreSQL store it is being moved to.
+    std::optional<Connection> sqlite;
+    try {
+        sqlite.emplace(folder);
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
     auto pg = PostgresConnection::Open(url, error);
     if (!pg) return false;
     try {
