@@ -96,6 +96,27 @@ TEST(PostgresSchema, NamesCompareWithoutCaseAndIdsCountOn) {
     EXPECT_EQ(second.Text(0, 0), "2");
 }
 
+// A server named by a host that is not this machine must show a verified certificate; the test's
+// server has no TLS at all. hostaddr keeps every attempt on 127.0.0.1.
+TEST(PostgresConnection, AServerElsewhereIsOnlyReachedOverVerifiedTls) {
+    GW_SHARED_POSTGRES(server);
+    const std::string url = server.NewDatabase("tls_default");
+    const std::string elsewhere = "postgresql://postgres@db.example.test:" + std::to_string(server.port()) +
+                                  "/tls_default?hostaddr=127.0.0.1";
+    struct Case {
+        std::string url;
+        bool connects;
+    };
+    for (const Case& c : {Case{url, true}, Case{elsewhere, false}, Case{elsewhere + "&sslmode=disable", true}}) {
+        std::string error;
+        EXPECT_EQ(PostgresConnection::Open(c.url, error).has_value(), c.connects) << c.url << ": " << error;
+        if (!c.connects) {
+            EXPECT_TRUE(error.find("SSL") != std::string::npos || error.find("certificate") != std::string::npos)
+                << error;
+        }
+    }
+}
+
 TEST(PostgresConnection, RefusesAddressesThatAreNotPostgresUrls) {
     for (const char* url : {"", "host=127.0.0.1 dbname=x", "mysql://127.0.0.1/x", "postgresql://127.0.0.1:99999999999/x",
                             "postgresql://127.0.0.1/x?nosuchoption=1"}) {
