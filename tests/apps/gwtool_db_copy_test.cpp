@@ -102,6 +102,33 @@ TEST(GwtoolDbCopy, NeitherSideIsEverOverwritten) {
     EXPECT_EQ(Dump(demo / "gw.db"), before);
 }
 
+// SQLite lets text into a number column; PostgreSQL does not. The copy stops naming the row and
+// leaves the database empty, so that it can be run again once the row is mended.
+TEST(GwtoolDbCopy, AValueOfTheWrongTypeStopsTheCopyAndLeavesNothingBehind) {
+    GW_SHARED_POSTGRES(server);
+    gwtest::TempFolder dir;
+    const auto demo = DemoDatabase(dir);
+    {
+        SQLite::Database db((demo / "gw.db").string(), SQLite::OPEN_READWRITE);
+        db.exec("update list set chkflag = 'yes' where title = 'Gone'");
+    }
+    const std::string url = server.NewDatabase("copy_wrong_type");
+    auto r = RunProgram("gwtool", {"db", "copy", "--to", url, "--folder", demo.string()});
+    EXPECT_EQ(r.exit_code, 3);
+    EXPECT_NE(r.err.find("table list, row "), std::string::npos) << r.err;
+    std::string error;
+    auto pg = gw::store::PostgresConnection::Open(url, error);
+    ASSERT_TRUE(pg) << error;
+    EXPECT_EQ(pg->Run("select count(*) from pg_tables where schemaname = 'public'").Text(0, 0), "0");
+
+    {
+        SQLite::Database db((demo / "gw.db").string(), SQLite::OPEN_READWRITE);
+        db.exec("update list set chkflag = 1 where title = 'Gone'");
+    }
+    r = RunProgram("gwtool", {"db", "copy", "--to", url, "--folder", demo.string()});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
 TEST(GwtoolDbCopy, BadAddressesAndArgumentsFailWithTheirReason) {
     gwtest::TempFolder dir;
     const std::string folder = dir.path().string();
