@@ -2,7 +2,11 @@
 // instead of quietly working the folder's gw.db.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "support/run_program.h"
+#include "support/spawn.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -20,6 +24,25 @@ TEST(StoreChoice, GleanwrightdRefusesAPostgresStoreWithItsReason) {
               std::string::npos)
         << said;
     EXPECT_EQ(said.find("secret"), std::string::npos) << said;
+}
+
+TEST(StoreChoice, TheDesktopProgramRefusesADatabaseOptionWithItsReason) {
+    if (!std::filesystem::exists(gwtest::ProgramPath("gleanwright"))) GTEST_SKIP() << "built without the desktop program";
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    gwtest::TempFolder dir;
+    const std::string folder = dir.path().string();
+    ASSERT_EQ(gwtest::RunProgram("gwtool", {"db", "init", "--folder", folder}).exit_code, 0);
+    struct Case {
+        const char* url;
+        const char* says;
+    };
+    for (const Case& c : {Case{"postgresql://gw:secret@127.0.0.1:1/gw", "the PostgreSQL store is not yet supported"},
+                          Case{"secret.db", "--database: not a PostgreSQL address"}}) {
+        const auto r = gwtest::RunProgram("gleanwright", {"--folder", folder, "--database", c.url});
+        EXPECT_EQ(r.exit_code, 2) << c.url;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("secret"), std::string::npos) << r.err;
+    }
 }
 
 }  // namespace
