@@ -44,7 +44,7 @@ std::vector<std::string> Dump(const std::filesystem::path& db_file) {
 
 // The demo folder, with the values a copy most easily gets wrong.
 std::filesystem::path DemoDatabase(const gwtest::TempFolder& dir) {
-    const auto folder = dir.path() / "demo";
+    auto folder = dir.path() / "demo";
     EXPECT_EQ(RunProgram("demo-site", {"prepare", "--folder", folder.string(), "--base", "http://127.0.0.1:1/"}).exit_code,
               0);
     SQLite::Database db((folder / "gw.db").string(), SQLite::OPEN_READWRITE);

@@ -52,8 +52,11 @@ inline PostgresServer& SharedPostgresServer() {
 
 // One server for the whole test program, started by the first test that asks for it; the test is
 // skipped when the server binaries are missing and fails when the server does not start.
+// The argument names the variable the macro declares, so it cannot be parenthesised.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define GW_SHARED_POSTGRES(server)                                                        \
     if (gwtest::PostgresServer::BinFolder().empty())                                     \
         GTEST_SKIP() << "PostgreSQL server binaries (initdb, pg_ctl) are not installed"; \
     gwtest::PostgresServer& server = gwtest::SharedPostgresServer();                     \
     ASSERT_TRUE(server.ok()) << server.error()
+// NOLINTEND(bugprone-macro-parentheses)
