@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   libpcre2-dev
-  libsqlite3-dev libsqlitecpp-dev
+  libsqlite3-dev libsqlitecpp-dev postgresql libpq-dev
   libsimpleini-dev libicu-dev
   libopencc-dev libgraphicsmagick++1-dev
   libssl-dev zlib1g-dev libarchive-dev libpugixml-dev

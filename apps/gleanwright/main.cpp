@@ -18,6 +18,7 @@
 #include "engine/update_services.h"
 #include "platform/allocator.h"
 #include "platform/program_folder.h"
+#include "store/store_location.h"
 #include "ui/message_service.h"
 #include "ui/screenshot_tour.h"
 #include "ui/start_window.h"
@@ -30,14 +31,17 @@ constexpr int kUsage = 1;
 constexpr int kStartFailed = 2;
 
 constexpr const char* kHelp =
-    "usage: gleanwright [--folder DIR] [/auto]\n"
+    "usage: gleanwright [--folder DIR] [--database URL] [/auto]\n"
     "  --folder DIR   the program folder holding gw.db and Gleanwright.ini (default:\n"
     "                 GLEANWRIGHT_HOME, else the folder of this program)\n"
+    "  --database URL a PostgreSQL store (postgresql://...) instead of the folder's gw.db\n"
+    "                 (not yet supported: use gwtool db copy)\n"
     "  /auto          start the automation loop at once\n"
     "  --version      the program's version\n";
 
 struct Options {
     std::optional<std::string> folder;
+    std::optional<std::string> database;
     std::optional<std::string> screenshots;  // hidden: pictures for the documentation
     std::vector<std::string> arguments;  // the rest, for the automatic start and the restarter
     bool help = false;
@@ -54,6 +58,12 @@ std::optional<Options> ParseOptions(const QStringList& words) {
                 return std::nullopt;
             }
             options.folder = words[++i].toStdString();
+        } else if (word == "--database") {
+            if (i + 1 == words.size()) {
+                std::cerr << "gleanwright: --database needs a postgresql:// address\n";
+                return std::nullopt;
+            }
+            options.database = words[++i].toStdString();
         } else if (word == "--screenshots" && i + 1 < words.size()) {
             options.screenshots = words[++i].toStdString();
         } else if (word.rfind("--folder=", 0) == 0) {
@@ -105,6 +115,11 @@ int main(int argc, char** argv) {
     const auto folder = gw::platform::ResolveProgramFolder(options->folder, error);
     if (!folder) {
         gw::ui::ShowWarning(nullptr, QString::fromStdString(error));
+        return kStartFailed;
+    }
+    // Like the other options, a store the program cannot work is refused on the terminal that gave it.
+    if (options->database && !gw::store::UsesEmbeddedStore(*folder, *options->database, error)) {
+        std::cerr << "gleanwright: " << error << '\n';
         return kStartFailed;
     }
 

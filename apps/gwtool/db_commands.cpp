@@ -1,5 +1,6 @@
 // gwtool db init: a new, empty database in a folder.
 // gwtool db upgrade: an older database brought to the current schema, as a start would do it.
+// gwtool db copy: a folder's gw.db copied into a PostgreSQL database, or one copied back.
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -8,14 +9,18 @@
 #include "cli.h"
 #include "platform/instance_lock.h"
 #include "store/connection.h"
+#include "store/postgres_connection.h"
 #include "store/schema.h"
+#include "store/store_copy.h"
 #include "store/upgrade.h"
 #include "store/upgrade_backup.h"
 
 namespace gwtool {
 namespace {
 
-constexpr const char* kDbUsage = "usage: gwtool db init --folder DIR | gwtool db upgrade --folder DIR";
+constexpr const char* kDbUsage =
+    "usage: gwtool db init --folder DIR | gwtool db upgrade --folder DIR | "
+    "gwtool db copy (--to URL | --from URL) --folder DIR";
 
 int Init(const std::string& folder) {
     std::string error;
@@ -73,6 +78,21 @@ int Upgrade(const std::filesystem::path& folder) {
     return kOk;
 }
 
+int Copy(const Args& args, const std::string& folder) {
+    const auto to = args.value("to");
+    const auto from = args.value("from");
+    if (to.has_value() == from.has_value()) return Fail(kUsage, kDbUsage);
+    std::string error;
+    if (!gw::store::CheckStoreUrl(to ? *to : *from, error)) return Fail(kUsage, error);
+    std::vector<gw::store::CopiedTable> copied;
+    const bool copied_all = to ? gw::store::CopyToPostgres(folder, *to, copied, error)
+                               : gw::store::CopyFromPostgres(*from, folder, copied, error);
+    if (!copied_all) return Fail(kFailed, error);
+    for (const auto& table : copied) std::cout << table.name << ": " << table.rows << " rows\n";
+    std::cout << "done\n";
+    return kOk;
+}
+
 }  // namespace
 
 int RunDb(const Args& args) {
@@ -80,6 +100,8 @@ int RunDb(const Args& args) {
     const auto folder = args.value("folder");
     if (args.positional().size() != 1 || !folder) return Fail(kUsage, kDbUsage);
     const std::string& command = args.positional()[0];
+    if (command == "copy") return Copy(args, *folder);
+    if (args.value("to") || args.value("from")) return Fail(kUsage, kDbUsage);
     if (command == "init") return Init(*folder);
     if (command == "upgrade") return Upgrade(*folder);
     return Fail(kUsage, kDbUsage);

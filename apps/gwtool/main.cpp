@@ -15,6 +15,9 @@ constexpr const char* kUsage =
     "  region RULE PAGE              a list or paging area\n"
     "  db init --folder DIR          create a new gw.db\n"
     "  db upgrade --folder DIR       bring gw.db to the current schema (keeps backups)\n"
+    "  db copy --to URL --folder DIR copy gw.db into an empty PostgreSQL database (postgresql://...)\n"
+    "  db copy --from URL --folder DIR\n"
+    "                                copy a PostgreSQL store into a new gw.db\n"
     "  url resolve PAGE LINK         a link made absolute against its page\n"
     "  url normalize URL             ./ and ../ steps resolved\n"
     "  url encode URL                the request address (path UTF-8, query GBK)\n"
@@ -70,7 +73,7 @@ int main(int argc, char** argv) {
         if (command == "match") return gwtool::RunMatch(gwtool::Args(words, {}, {"all"}));
         if (command == "item") return gwtool::RunItem(gwtool::Args(words, {}, {"many"}));
         if (command == "region") return gwtool::RunRegion(gwtool::Args(words, {}, {}));
-        if (command == "db") return gwtool::RunDb(gwtool::Args(words, {"folder"}, {}));
+        if (command == "db") return gwtool::RunDb(gwtool::Args(words, {"folder", "to", "from"}, {}));
         if (command == "url") return gwtool::RunUrl(gwtool::Args(words, {}, {}));
         if (command == "decode") return gwtool::RunDecode(gwtool::Args(words, {}, {}));
         if (command == "template") return gwtool::RunTemplate(gwtool::Args(words, {"item", "time"}, {}));

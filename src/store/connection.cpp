@@ -4,6 +4,8 @@
 
 #include <SQLiteCpp/Exception.h>
 
+#include "store/store_location.h"
+
 #include <ctime>
 #include <system_error>
 
@@ -53,6 +55,8 @@ SQLite::Statement& Connection::Prepared(const std::string& sql) {
 }
 
 std::optional<Connection> OpenDatabase(const std::filesystem::path& folder, std::string& error) {
+    // A folder whose INI names a PostgreSQL store must not quietly work its gw.db instead.
+    if (!UsesEmbeddedStore(folder, "", error)) return std::nullopt;
     try {
         std::optional<Connection> connection;
         connection.emplace(folder);

@@ -106,7 +106,8 @@ private:
 };
 
 // The connection of the folder's gw.db, or nothing with the reason in error
-// (kMissingDatabaseMessage when there is no gw.db).
+// (kMissingDatabaseMessage when there is no gw.db; kPostgresNotYetMessage of store_location.h
+// when Gleanwright.ini chooses a PostgreSQL store).
 std::optional<Connection> OpenDatabase(const std::filesystem::path& folder, std::string& error);
 
 }  // namespace gw::store

@@ -257,7 +257,7 @@ void RemoveDatabaseFiles(const std::filesystem::path& file) {
     }
 }
 
-void BuildDatabase(const std::filesystem::path& file) {
+void BuildDatabase(const std::filesystem::path& file, const std::function<void(SQLite::Database&)>& fill) {
     // SQLite gives its journal files the mode of the database file: created 0600 here, none of
     // them is ever readable by other users.
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateFileMode);
@@ -267,6 +267,7 @@ void BuildDatabase(const std::filesystem::path& file) {
     SQLite::Database db(file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs);
     db.exec("pragma journal_mode=wal");
     CreateSchema(db);
+    if (fill) fill(db);
 }
 
 // Puts the finished file in place without ever replacing an existing gw.db: a hard link fails when
@@ -320,6 +321,11 @@ void CreateSchema(SQLite::Database& db) {
 }
 
 bool CreateDatabase(const std::filesystem::path& folder, std::string& error) {
+    return CreateDatabaseWith(folder, {}, error);
+}
+
+bool CreateDatabaseWith(const std::filesystem::path& folder, const std::function<void(SQLite::Database&)>& fill,
+                        std::string& error) {
     const std::filesystem::path target = folder / kDatabaseFileName;
     std::error_code ec;
     if (std::filesystem::exists(target, ec)) {
@@ -331,7 +337,7 @@ bool CreateDatabase(const std::filesystem::path& folder, std::string& error) {
     const std::filesystem::path work = folder / ("gw.db." + std::to_string(::getpid()) + ".new");
     RemoveDatabaseFiles(work);
     try {
-        BuildDatabase(work);
+        BuildDatabase(work, fill);
     } catch (const std::exception& e) {
         RemoveDatabaseFiles(work);
         error = "cannot create " + target.string() + ": " + e.what();

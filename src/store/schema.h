@@ -3,6 +3,7 @@
 #include <SQLiteCpp/Database.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace gw::store {
@@ -24,5 +25,10 @@ void CreateSchema(SQLite::Database& db);
 // Writes a new gw.db (WAL journal) into the folder, which is created when missing.
 // An existing gw.db is never touched: that, like every other failure, gives false and the reason.
 bool CreateDatabase(const std::filesystem::path& folder, std::string& error);
+
+// As CreateDatabase, with `fill` run on the new database after the schema and before it becomes
+// gw.db: an exception from it fails the creation and leaves no gw.db behind.
+bool CreateDatabaseWith(const std::filesystem::path& folder, const std::function<void(SQLite::Database&)>& fill,
+                        std::string& error);
 
 }  // namespace gw::store

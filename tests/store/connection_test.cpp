@@ -1,6 +1,7 @@
 #include "store/connection.h"
 #include "store/row.h"
 #include "store/schema.h"
+#include "store/store_location.h"
 #include "support/temp_folder.h"
 
 #include <SQLiteCpp/Exception.h>
@@ -37,6 +38,33 @@ TEST(OpenDatabase, FileThatIsNoDatabaseIsAnError) {
     std::string error;
     EXPECT_FALSE(OpenDatabase(folder.path(), error).has_value());
     EXPECT_FALSE(error.empty());
+}
+
+// A PostgreSQL store named by the INI is refused, never swapped for gw.db behind the user's back.
+TEST(OpenDatabase, StoreUrlOfTheIniChoosesTheStore) {
+    struct Case {
+        const char* ini;
+        bool opens;
+        const char* says;
+    };
+    for (const Case& c : {Case{"", true, ""}, Case{"[store]\nlease_seconds=30\n", true, ""},
+                          Case{"[Store]\nURL =  \n", true, ""},
+                          Case{"[store]\nurl=postgresql://gw@db.example.test/gw\n", false, kPostgresNotYetMessage},
+                          Case{"[store]\nurl=mysql://db/gw\n", false, "[store] url in Gleanwright.ini: not a PostgreSQL"}}) {
+        gwtest::TempFolder folder;
+        std::string error;
+        ASSERT_TRUE(CreateDatabase(folder.path(), error)) << error;
+        folder.Write("Gleanwright.ini", c.ini);
+        EXPECT_EQ(OpenDatabase(folder.path(), error).has_value(), c.opens) << c.ini;
+        EXPECT_EQ(error.find(c.says), 0u) << c.ini << ": " << error;
+    }
+    // The --database option speaks for itself, whatever the INI says.
+    gwtest::TempFolder folder;
+    std::string error;
+    EXPECT_FALSE(UsesEmbeddedStore(folder.path(), "postgresql://127.0.0.1/gw", error));
+    EXPECT_EQ(error, kPostgresNotYetMessage);
+    EXPECT_FALSE(UsesEmbeddedStore(folder.path(), "gw.db", error));
+    EXPECT_EQ(error.find("--database: not a PostgreSQL address"), 0u) << error;
 }
 
 class OpenConnection : public ::testing::Test {
