@@ -37,6 +37,7 @@
 #include "store/loaders.h"
 #include "store/plan_lease.h"
 #include "store/settings.h"
+#include "store/store_location.h"
 
 namespace {
 
@@ -54,13 +55,15 @@ constexpr int kRestartBySystemd = 6;
 constexpr int kWorkerFailed = 7;
 
 constexpr const char* kHelp =
-    "usage: gleanwrightd [--folder DIR] [--plans ID,ID...] [--panes LIST] [--jobs N | --once [--json] |\n"
+    "usage: gleanwrightd [--folder DIR] [--database URL] [--plans ID,ID...] [--panes LIST] [--jobs N | --once [--json] |\n"
     "                    --collect-list PLAN_ID | --process-article [ARTICLE_ID] | --status [--json]]\n"
     "Runs the automation loop over the plans ticked at the last close, without windows, and\n"
     "logs to standard output; SIGTERM or SIGINT stops it as the stop button does; SIGHUP reloads\n"
     "the settings and plans before the next step.\n"
     "  --folder DIR   the program folder holding gw.db and Gleanwright.ini (default:\n"
     "                 GLEANWRIGHT_HOME, else the folder of this program)\n"
+    "  --database URL a PostgreSQL store (postgresql://...) instead of the folder's gw.db; refused\n"
+    "                 for now with the reason (plans run on gw.db; gwtool db copy moves a store)\n"
     "  --plans ID,ID  work these plans instead of those ticked at the last close\n"
     "  --panes LIST   also write these panes besides the work log (info): all, or names such as\n"
     "                 codeview,codeview_fx,codeview_post,codeview_result; texts longer than\n"
@@ -108,6 +111,7 @@ void InstallStopSignals() {
 
 struct Options {
     std::optional<std::string> folder;
+    std::optional<std::string> database;
     bool once = false;
     bool json = false;
     bool status = false;
@@ -149,6 +153,12 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
             options.folder = argv[++i];
         } else if (word.rfind("--folder=", 0) == 0) {
             options.folder = word.substr(9);
+        } else if (word == "--database") {
+            if (i + 1 == argc) {
+                std::cerr << kProgramName << ": --database needs a postgresql:// address\n";
+                return std::nullopt;
+            }
+            options.database = argv[++i];
         } else if (word == "--plans") {
             const std::vector<std::int64_t> ids =
                 i + 1 < argc ? gw::engine::PlanIdsOf(std::string(",") + argv[i + 1]) : std::vector<std::int64_t>{};
@@ -435,6 +445,10 @@ int main(int argc, char** argv) {
     std::string error;
     const auto folder = gw::platform::ResolveProgramFolder(options->folder, error);
     if (!folder) {
+        std::cerr << kProgramName << ": " << error << '\n';
+        return kStartFailed;
+    }
+    if (options->database && !gw::store::UsesEmbeddedStore(*folder, *options->database, error)) {
         std::cerr << kProgramName << ": " << error << '\n';
         return kStartFailed;
     }

@@ -26,6 +26,17 @@ TEST(StoreChoice, GleanwrightdRefusesAPostgresStoreWithItsReason) {
     EXPECT_EQ(said.find("secret"), std::string::npos) << said;
 }
 
+TEST(StoreChoice, GleanwrightdRefusesADatabaseOptionWithItsReason) {
+    gwtest::TempFolder dir;
+    const std::string folder = dir.path().string();
+    ASSERT_EQ(gwtest::RunProgram("gwtool", {"db", "init", "--folder", folder}).exit_code, 0);
+    const auto r = gwtest::RunProgram("gleanwrightd",
+                                      {"--once", "--folder", folder, "--database", "postgresql://gw:secret@127.0.0.1:1/gw"});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.err.find("the PostgreSQL store is not yet supported"), std::string::npos) << r.err;
+    EXPECT_EQ((r.out + r.err).find("secret"), std::string::npos) << r.out + r.err;
+}
+
 TEST(StoreChoice, TheDesktopProgramRefusesADatabaseOptionWithItsReason) {
     if (!std::filesystem::exists(gwtest::ProgramPath("gleanwright"))) GTEST_SKIP() << "built without the desktop program";
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
