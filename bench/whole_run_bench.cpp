@@ -93,6 +93,7 @@ Usage Run(const std::vector<std::string>& command) {
 int main(int argc, char** argv) {
     const int articles = argc > 1 ? std::atoi(argv[1]) : 100;
     gwtest::TestHttpServer site;
+    site.KeepConnections();
     site.server().Get(R"(/.*)", [articles](const httplib::Request& request, httplib::Response& response) {
         if (request.path == "/list.html") {
             std::string list = "<ul>";

@@ -20,6 +20,7 @@ need() { [ -e "$root$1" ] || { echo "missing from the package: $1"; failed=1; };
 man() { [ -e "$root/usr/share/man/man1/$1.1.gz" ]; }
 need /usr/bin/gleanwrightd
 need /usr/bin/gwtool
+need /usr/lib/gleanwright/gw_pictures.so
 need /usr/lib/systemd/user/gleanwrightd.service
 need /usr/lib/systemd/system/gleanwrightd.service
 if grep -q '^set(GW_DESKTOP "ON"\|^GW_DESKTOP:BOOL=ON' "$build/CMakeCache.txt"; then

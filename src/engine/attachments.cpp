@@ -120,7 +120,9 @@ void Stage::Watermark(const std::string& name) {
         case platform::WatermarkResult::bad_mark:
             Log("警告：水印标志图片格式异常，无法加水印", Colour::purple);
             break;
-        case platform::WatermarkResult::failed: Log("警告：水印处理失败", Colour::purple); break;
+        case platform::WatermarkResult::failed:
+            Log(reason.empty() ? std::string("警告：水印处理失败") : "警告：水印处理失败：" + reason, Colour::purple);
+            break;
         case platform::WatermarkResult::over_limits:
             Log("警告：图片超过处理上限，未加水印：" + reason, Colour::purple);
             break;

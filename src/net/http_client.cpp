@@ -449,6 +449,9 @@ std::string SetUp(CURL* easy, const HttpRequest& request, const Hop& hop, const 
             options.Set(CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(request.ftp_resume_from));
     }
     if (hop.method == HttpMethod::Post) {
+        // On a kept connection that turns out closed, the client sends the request again; a form
+        // post must never reach its handler twice, so it goes out on a connection of its own.
+        options.Set(CURLOPT_FRESH_CONNECT, 1L);
         options.Set(CURLOPT_POST, 1L);
         options.Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(hop.body.size()));
         options.Set(CURLOPT_POSTFIELDS, hop.body.c_str());
@@ -677,6 +680,54 @@ void RunHops(const HttpRequest& request, TransferControl& control, CURLM* multi,
     }
 }
 
+// The thread's multi and easy handle, kept from one exchange to the next: the multi handle keeps
+// the open connections, so the next page of a site rides on the connection of the last one, and
+// neither handle nor the multi handle's wake-up pair is made again for every exchange. An
+// exchange started while another runs on the thread (from the front end's pump), or one that may
+// not leave anything behind, gets handles of its own.
+class ThreadHandles {
+public:
+    explicit ThreadHandles(bool may_keep) {
+        thread_local Kept kept;
+        if (may_keep && !kept.in_use) {
+            if (!kept.multi) kept.multi.reset(curl_multi_init());
+            if (!kept.easy) kept.easy.reset(curl_easy_init());
+            if (kept.multi && kept.easy) {
+                kept_ = &kept;
+                kept.in_use = true;
+                return;
+            }
+        }
+        own_multi_.reset(curl_multi_init());
+        own_easy_.reset(curl_easy_init());
+    }
+    ~ThreadHandles() {
+        if (!kept_) return;
+        // Nothing of this exchange may stay in the handle: its callbacks, error buffer and header
+        // lists point into the finished exchange, and the FTP connection cache may be closed
+        // between exchanges.
+        curl_easy_setopt(kept_->easy.get(), CURLOPT_SHARE, nullptr);
+        curl_easy_reset(kept_->easy.get());
+        kept_->in_use = false;
+    }
+    ThreadHandles(const ThreadHandles&) = delete;
+    ThreadHandles& operator=(const ThreadHandles&) = delete;
+
+    CURLM* multi() const { return kept_ ? kept_->multi.get() : own_multi_.get(); }
+    CURL* easy() const { return kept_ ? kept_->easy.get() : own_easy_.get(); }
+
+private:
+    struct Kept {
+        // The easy handle goes first: it may still be attached to the multi handle's caches.
+        MultiHandle multi;
+        EasyHandle easy;
+        bool in_use = false;
+    };
+    Kept* kept_ = nullptr;
+    MultiHandle own_multi_;
+    EasyHandle own_easy_;
+};
+
 }  // namespace
 
 void CloseFtpConnections() {
@@ -696,10 +747,12 @@ HttpResponse RunExchange(const HttpRequest& request, TransferControl& control) {
     GlobalInit();
     HttpResponse response;
     response.final_url = request.url;
-    MultiHandle multi(curl_multi_init());
-    EasyHandle easy(curl_easy_init());
+    // Pinned names go into the handles' name cache, which must not outlive the exchange.
+    ThreadHandles handles(control.pinned_hosts.empty());
+    CURLM* const multi = handles.multi();
+    CURL* const easy = handles.easy();
     ActiveRequest entry;
-    if (multi) entry.wake = [m = multi.get()] { curl_multi_wakeup(m); };
+    if (multi) entry.wake = [multi] { curl_multi_wakeup(multi); };
     const Registration registration(entry);
     if (IsSet(control.stop)) {
         if (control.refused_by_stop) control.refused_by_stop();
@@ -712,7 +765,7 @@ HttpResponse RunExchange(const HttpRequest& request, TransferControl& control) {
         response.error = "无法创建网络连接";
         return response;
     }
-    RunHops(request, control, multi.get(), easy.get(), entry, response);
+    RunHops(request, control, multi, easy, entry, response);
     if (control.progress) control.progress(0);
     if (control.status) control.status("");
     return response;

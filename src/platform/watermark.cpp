@@ -1,3 +1,6 @@
+// The picture work itself, built as a module of its own (gw_pictures.so) and loaded when the first
+// picture is stamped: the picture library and the many codecs it links cost a program that never
+// stamps a picture tens of milliseconds at every start.
 #include "platform/watermark.h"
 
 #include <Magick++.h>
@@ -157,24 +160,9 @@ void ApplyOpacity(Magick::Image& mark, int opacity) {
 
 }  // namespace
 
-MarkOrigin MarkPlace(int position, long picture_width, long picture_height, long mark_width, long mark_height) {
-    const long dx = picture_width - mark_width;
-    const long dy = picture_height - mark_height;
-    switch (position) {
-        case 1: return {0, 0};
-        case 2: return {dx / 2, 0};
-        case 3: return {dx, 0};
-        case 4: return {0, dy / 2};
-        case 6: return {dx, dy / 2};
-        case 7: return {0, dy};
-        case 8: return {dx / 2, dy};
-        case 9: return {dx, dy};
-        default: return {dx / 2, dy / 2};
-    }
-}
+namespace {
 
-WatermarkResult StampWatermark(const std::filesystem::path& picture, const WatermarkSettings& settings,
-                               std::string* reason) {
+WatermarkResult Stamp(const std::filesystem::path& picture, const WatermarkSettings& settings, std::string* reason) {
     InitialiseOnce();
     if (!IsFile(picture)) return WatermarkResult::no_picture;
     if (!IsFile(settings.mark)) return WatermarkResult::no_mark;
@@ -237,4 +225,18 @@ WatermarkResult StampWatermark(const std::filesystem::path& picture, const Water
     return WatermarkResult::stamped;
 }
 
+}  // namespace
+
 }  // namespace gw::platform
+
+// The module's one entry point, looked up by name when the module is loaded; no exception leaves it.
+extern "C" __attribute__((visibility("default"))) int gw_stamp_watermark(const std::filesystem::path* picture,
+                                                                         const gw::platform::WatermarkSettings* settings,
+                                                                         std::string* reason) noexcept {
+    using gw::platform::WatermarkResult;
+    try {
+        return static_cast<int>(gw::platform::Stamp(*picture, *settings, reason));
+    } catch (...) {
+        return static_cast<int>(WatermarkResult::failed);
+    }
+}

@@ -1,11 +1,13 @@
 // The running exchange: stop, watchdog, inactivity, flags, progress and status texts.
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "net/active_requests.h"
 #include "net/fetch.h"
+#include "net/http_client.h"
 #include "net_fixture.h"
 #include "support/peer_process.h"
 
@@ -187,6 +189,65 @@ TEST_F(TransferTest, AConnectionRefusedFailsQuietly) {
     EXPECT_FALSE(FetchPage(net(), address, "", "", {}, body));
     EXPECT_EQ(body, "");
     ExpectFlagsAtRest();
+}
+
+TEST_F(TransferTest, PagesRideOnTheOpenConnectionAndEveryPostOnAFreshOne) {
+    // A post sent again on a kept connection the server had closed would reach its handler twice.
+    gwtest::TestHttpServer site;
+    site.KeepConnections();
+    // Which connection each request came on, told apart by the client's port.
+    std::mutex ports_mutex;
+    std::vector<int> ports;
+    const auto note_port = [&](const httplib::Request& req, httplib::Response& res) {
+        const std::lock_guard lock(ports_mutex);
+        ports.push_back(req.remote_port);
+        res.set_content("ok", "text/plain");
+        // The last answer closes, so the server stops at once.
+        if (req.has_param("last")) res.set_header("Connection", "close");
+    };
+    site.server().Get("/connection", note_port);
+    site.server().Post("/connection", note_port);
+    site.Start();
+    const auto exchange = [&](gw::net::HttpMethod method, const std::string& query) {
+        gw::net::HttpRequest request;
+        request.method = method;
+        request.url = site.Url("/connection" + query);
+        request.body = "a=1";
+        request.timeout_seconds = 10;
+        const gw::net::HttpResponse response = gw::net::RunExchange(request, control);
+        EXPECT_TRUE(response.completed) << response.error;
+        EXPECT_EQ(response.body, "ok");
+    };
+    using enum gw::net::HttpMethod;
+    for (const gw::net::HttpMethod method : {Get, Get, Post, Post}) exchange(method, "");
+    exchange(Get, "?last=1");
+    const std::lock_guard lock(ports_mutex);
+    ASSERT_EQ(ports.size(), 5u);
+    EXPECT_EQ(ports[1], ports[0]);
+    EXPECT_NE(ports[2], ports[0]);
+    EXPECT_NE(ports[3], ports[0]);
+    EXPECT_NE(ports[3], ports[2]);
+    ExpectFlagsAtRest();
+}
+
+TEST_F(TransferTest, AnExchangeStartedWhileAnotherRunsOnTheThreadGetsItsOwnConnection) {
+    int inner_fetches = 0;
+    std::string inner_body;
+    control.pump = [&] {
+        if (inner_fetches > 0) return;
+        ++inner_fetches;
+        std::string address = http.Url("/page");
+        EXPECT_TRUE(FetchPage(net(), address, "", "", {}, inner_body));
+    };
+    std::string address = http.Url("/slow"), body;
+    EXPECT_TRUE(FetchPage(net(), address, "", "", {}, body));
+    EXPECT_EQ(body.size(), kPiece.size() * 10);
+    EXPECT_EQ(inner_body.size(), 50000u);
+    control.pump = nullptr;
+    std::string again;
+    address = http.Url("/page");
+    EXPECT_TRUE(FetchPage(net(), address, "", "", {}, again));
+    EXPECT_EQ(again.size(), 50000u);
 }
 
 }  // namespace

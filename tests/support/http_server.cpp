@@ -4,11 +4,30 @@
 
 namespace gwtest {
 
-TestHttpServer::TestHttpServer() : server_(std::make_unique<httplib::Server>()), scheme_("http") {}
+namespace {
+
+// A connection the client keeps open holds one of the server's threads until the keep-alive
+// time-out, and stopping the server waits for it: every answer closes its connection unless a
+// test asks for kept connections.
+void CloseEveryConnection(httplib::Server& server) { server.set_default_headers({{"Connection", "close"}}); }
+
+}  // namespace
+
+TestHttpServer::TestHttpServer() : server_(std::make_unique<httplib::Server>()), scheme_("http") {
+    CloseEveryConnection(*server_);
+}
 
 TestHttpServer::TestHttpServer(const std::string& certificate_file, const std::string& key_file)
     : server_(std::make_unique<httplib::SSLServer>(certificate_file.c_str(), key_file.c_str())), scheme_("https") {
     if (!server_->is_valid()) throw std::runtime_error("the test certificate cannot be loaded");
+    CloseEveryConnection(*server_);
+}
+
+void TestHttpServer::KeepConnections() {
+    server_->set_default_headers({});
+    server_->set_keep_alive_max_count(1000);
+    // Short, so stopping the server waits at most this long for the connections left open.
+    server_->set_keep_alive_timeout(1);
 }
 
 TestHttpServer::~TestHttpServer() {

@@ -25,6 +25,9 @@ public:
     httplib::Server& server() { return *server_; }
     // Binds and starts listening; throws when the server cannot start.
     void Start();
+    // Before Start(): answers leave their connection open for the next request, as most sites do
+    // (by default every answer closes it).
+    void KeepConnections();
     int port() const { return port_; }
     // scheme://127.0.0.1:port + path (path begins with /).
     std::string Url(const std::string& path) const;
