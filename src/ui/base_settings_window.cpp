@@ -22,6 +22,7 @@
 #include "store/ini_file.h"
 #include "store/item_row.h"
 #include "ui/browser_window.h"
+#include "ui/dialog_buttons.h"
 #include "ui/field_binder.h"
 #include "ui/message_service.h"
 
@@ -158,13 +159,9 @@ void BaseSettingsWindow::BuildLayout() {
     right->addWidget(MemoGroup("支持语言（Accept-Language）", language));
     columns->addLayout(right, 1);
 
-    auto* buttons = new QDialogButtonBox;
-    QPushButton* ok = buttons->addButton("确定", QDialogButtonBox::AcceptRole);
-    ok->setObjectName("Btn_ok");
-    QPushButton* cancel = buttons->addButton("取消", QDialogButtonBox::RejectRole);
-    cancel->setObjectName("Btn_cancel");
-    connect(ok, &QPushButton::clicked, this, &BaseSettingsWindow::Confirm);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    QDialogButtonBox* buttons = OkCancelButtons(this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &BaseSettingsWindow::Confirm);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* outer = new QVBoxLayout(this);
     outer->addLayout(columns, 1);

@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "ui/collection_form.h"
+#include "ui/dialog_buttons.h"
 #include "ui/message_service.h"
 
 namespace gw::ui {
@@ -93,11 +94,7 @@ InputDialog::InputDialog(InputMode mode, const QString& prompt, QWidget* parent)
             layout->addWidget(MakeCounts());
             break;
     }
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton("确定", QDialogButtonBox::AcceptRole);
-    ok->setObjectName("Btn_ok");
-    QPushButton* cancel = buttons->addButton("取消", QDialogButtonBox::RejectRole);
-    cancel->setObjectName("Btn_cancel");
+    QDialogButtonBox* buttons = OkCancelButtons(this);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         // A counter still holding a non-number is put back before the window takes it.

@@ -9,6 +9,7 @@
 
 #include "rules/template.h"
 #include "ui/collection_form.h"
+#include "ui/dialog_buttons.h"
 #include "ui/input_dialog.h"
 
 namespace gw::ui {
@@ -29,11 +30,7 @@ ParameterValueEditor::ParameterValueEditor(const QString& text, QWidget* parent)
     time_tag->setObjectName("Btn_time");
     memo_ = new QPlainTextEdit(text, this);
     memo_->setObjectName("Memo_value");
-    auto* buttons = new QDialogButtonBox(this);
-    auto* ok = buttons->addButton("确定", QDialogButtonBox::AcceptRole);
-    ok->setObjectName("Btn_ok");
-    auto* cancel = buttons->addButton("取消", QDialogButtonBox::RejectRole);
-    cancel->setObjectName("Btn_cancel");
+    QDialogButtonBox* buttons = OkCancelButtons(this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(header);
     layout->addWidget(tools);
@@ -46,10 +43,10 @@ ParameterValueEditor::ParameterValueEditor(const QString& text, QWidget* parent)
             [this] { InsertTag(InputMode::line, "请填写随机选取范围：", rules::TagKind::random); });
     connect(time_tag, &QAction::triggered, this,
             [this] { InsertTag(InputMode::time_format, "请设置时间格式：", rules::TagKind::time); });
-    connect(ok, &QPushButton::clicked, this, [this] {
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         if (Confirm()) accept();
     });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
 QString ParameterValueEditor::Text() const { return memo_->toPlainText(); }

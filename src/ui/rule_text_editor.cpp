@@ -10,6 +10,7 @@
 #include "rules/auto_list.h"
 #include "rules/text.h"
 #include "ui/collection_form.h"
+#include "ui/dialog_buttons.h"
 
 namespace gw::ui {
 namespace {
@@ -58,11 +59,7 @@ RuleTextEditor::RuleTextEditor(RuleEditorMode mode, const QString& text, QWidget
             connect(memo_, &QPlainTextEdit::textChanged, this, &RuleTextEditor::UpdatePreview);
             break;
     }
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton("确定", QDialogButtonBox::AcceptRole);
-    ok->setObjectName("Btn_ok");
-    QPushButton* cancel = buttons->addButton("取消", QDialogButtonBox::RejectRole);
-    cancel->setObjectName("Btn_cancel");
+    QDialogButtonBox* buttons = OkCancelButtons(this);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &RuleTextEditor::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &RuleTextEditor::reject);

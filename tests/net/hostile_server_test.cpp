@@ -216,7 +216,7 @@ protected:
         auto& s = server.server();
         s.Get(R"(/named/(.*))", [this](const httplib::Request&, httplib::Response& res) {
             if (!disposition.empty()) res.set_header("Content-Disposition", disposition);
-            res.set_content(std::string("\xFF\xD8\xFF\xE0 a jpeg", 12), "image/jpeg");
+            res.set_content(std::string("\xFF\xD8\xFF\xE0 a jpeg"), "image/jpeg");
         });
         // Half a file, then nothing.
         s.Get("/stalled.jpg", [this](const httplib::Request&, httplib::Response& res) {
