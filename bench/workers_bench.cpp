@@ -38,7 +38,7 @@ struct Result {
 };
 
 std::filesystem::path MakeFolder(const gwtest::TempFolder& dir, gwtest::TestHttpServer& site, int plans) {
-    const auto folder = dir.path() / ("gw" + std::to_string(plans));
+    auto folder = dir.path() / ("gw" + std::to_string(plans));
     std::filesystem::create_directories(folder);
     std::filesystem::copy_file(std::filesystem::path(GW_BIN_DIR) / "gw.db", folder / "gw.db");
     SQLite::Database db((folder / "gw.db").string(), SQLite::OPEN_READWRITE);
@@ -86,6 +86,7 @@ Result RunJob(gwtest::TestHttpServer& site, std::atomic<int>& posts, int plans, 
         command.push_back(std::to_string(jobs));
     }
     std::vector<char*> argv;
+    argv.reserve(command.size() + 1);
     for (std::string& arg : command) argv.push_back(arg.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;

@@ -52,7 +52,7 @@ protected:
 
     // A rule with these columns; returns its id as text.
     std::string AddFieldRule(const std::map<std::string, std::string>& columns) {
-        const std::string id = AddRule("", "", "", "");
+        std::string id = AddRule("", "", "", "");
         SQLite::Database db(folder + "/gw.db", SQLite::OPEN_READWRITE);
         for (const auto& [column, value] : columns) {
             SQLite::Statement update(db, "update rule_c set " + column + "=? where id=" + id);

@@ -78,7 +78,7 @@ public:
 // A program folder with fifty plans, each with a collection rule of its own list page, and one
 // publish rule with a duplicate check; no pause between steps; leases that lapse in seconds.
 std::filesystem::path MakeFolder(const gwtest::TempFolder& dir, LocalSites& sites) {
-    const auto folder = dir.path() / "gw";
+    auto folder = dir.path() / "gw";
     std::filesystem::create_directories(folder);
     std::filesystem::copy_file(std::filesystem::path(GW_BIN_DIR) / "gw.db", folder / "gw.db");
     std::ofstream(folder / "Gleanwright.ini") << "[store]\nlease_seconds=" << kLeaseSeconds << "\n";

@@ -92,6 +92,7 @@ TEST_F(PlanLeases, OfManyTakersAtOnceExactlyOneGetsEachPlan) {
     constexpr int kPlans = 40;
     std::vector<std::vector<std::int64_t>> won(kTakers);
     std::vector<std::thread> takers;
+    takers.reserve(kTakers);
     for (int t = 0; t < kTakers; ++t) {
         takers.emplace_back([this, t, &won] {
             Connection db(folder.path());

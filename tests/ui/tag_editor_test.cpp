@@ -56,7 +56,7 @@ protected:
     void TearDown() override { SetMessageAnswerer({}); }
 
     // The next input window gets filled and closed with 确定, or with 取消 when fill is empty.
-    void AnswerInput(Fill fill) {
+    void AnswerInput(const Fill& fill) {
         QTimer::singleShot(0, [this, fill] {
             auto* dialog = qobject_cast<InputDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
