@@ -67,6 +67,7 @@ struct Usage {
 
 Usage Run(const std::vector<std::string>& command) {
     std::vector<char*> argv;
+    argv.reserve(command.size() + 1);
     for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
@@ -125,7 +126,7 @@ int main(int argc, char** argv) {
     gwtest::TempFolder dir;
     // One program folder per gleanwrightd run, each with the same rules and an empty queue.
     const auto make_folder = [&dir, &site, articles](const std::string& name, bool back_to_back) {
-        const auto folder = dir.path() / name;
+        auto folder = dir.path() / name;
         std::filesystem::create_directories(folder);
         std::filesystem::copy_file(std::filesystem::path(GW_BIN_DIR) / "gw.db", folder / "gw.db");
         std::ofstream(folder / "Gleanwright.ini") << "[engine]\nback_to_back=" << (back_to_back ? 1 : 0) << "\n";

@@ -28,7 +28,7 @@ constexpr const char* kReady = "ready in ";
 
 // A program folder holding a copy of the delivered database, then the statements.
 std::filesystem::path MakeFolder(const gwtest::TempFolder& dir, const std::string& name, const std::string& sql = "") {
-    const auto folder = dir.path() / name;
+    auto folder = dir.path() / name;
     std::filesystem::create_directories(folder);
     std::filesystem::copy_file(std::filesystem::path(GW_BIN_DIR) / "gw.db", folder / "gw.db");
     if (!sql.empty()) {
