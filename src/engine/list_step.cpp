@@ -27,13 +27,6 @@
 namespace gw::engine {
 namespace {
 
-std::string WithoutLineControls(std::string_view text) {
-    std::string out;
-    for (const char c : text)
-        if (c != '\f' && c != '\n' && c != '\r' && c != '\t' && c != '\v') out += c;
-    return out;
-}
-
 std::string BlockOf(const std::string& name, const std::string& value) {
     return "<@" + name + "@>" + value + "<@/" + name + "@>";
 }
@@ -217,12 +210,12 @@ std::vector<ListEntry> ListEntries(const rules::CaptureMatches& matches, const s
         bool has_title = false;
         for (const rules::NamedCapture& capture : match) {
             if (capture.name == "fileid") {
-                fileid = WithoutLineControls(capture.text);
+                fileid = rules::WithoutLineControls(capture.text);
             } else if (capture.name == "title") {
-                entry.title = WithoutLineControls(capture.text);
+                entry.title = rules::WithoutLineControls(capture.text);
                 has_title = true;
             } else if (capture.name == "litpic") {
-                entry.litpic = WithoutLineControls(capture.text);
+                entry.litpic = rules::WithoutLineControls(capture.text);
             } else if (capture.name == "itemdata1" || capture.name == "itemdata2" || capture.name == "itemdata3") {
                 entry.paras += BlockOf("附加信息" + capture.name.substr(8), capture.text);
             }

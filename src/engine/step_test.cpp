@@ -18,13 +18,6 @@ const std::string kTestEntryLine(88, '-');
 
 namespace {
 
-std::string WithoutLineControls(std::string_view text) {
-    std::string out;
-    for (const char c : text)
-        if (c != '\f' && c != '\n' && c != '\r' && c != '\t' && c != '\v') out += c;
-    return out;
-}
-
 bool HasTag(std::string_view text, std::string_view tag) { return rules::FindText(tag, text, false) != 0; }
 
 std::string CaptureOf(const std::vector<rules::NamedCapture>& match, std::string_view name) {
@@ -121,15 +114,15 @@ std::string RunListTest(StepContext& ctx, const store::CollectionRule& rule, Lis
     std::string test_address;
     for (std::size_t n = 0; n < matches.size(); ++n) {
         const auto& match = matches[n];
-        const std::string fileid = WithoutLineControls(CaptureOf(match, "fileid"));
+        const std::string fileid = rules::WithoutLineControls(CaptureOf(match, "fileid"));
         out(kTestEntryLine, TestColour::green);
         out(std::to_string(n) + ".", TestColour::blue);
         out("文章地址（<%fileid%>）：", TestColour::teal);
         out(fileid, TestColour::black);
         out("文章标题（<%title%>）：", TestColour::teal);
-        out(WithoutLineControls(CaptureOf(match, "title")), TestColour::black);
+        out(rules::WithoutLineControls(CaptureOf(match, "title")), TestColour::black);
         const std::pair<const char*, std::string> extras[] = {
-            {"缩略图（<%litpic%>）：", WithoutLineControls(CaptureOf(match, "litpic"))},
+            {"缩略图（<%litpic%>）：", rules::WithoutLineControls(CaptureOf(match, "litpic"))},
             {"辅助地址1（itemdata1）：", CaptureOf(match, "itemdata1")},
             {"辅助地址2（itemdata2）：", CaptureOf(match, "itemdata2")},
             {"辅助地址3（itemdata3）：", CaptureOf(match, "itemdata3")}};

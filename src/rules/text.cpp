@@ -128,6 +128,14 @@ std::string ReplaceAllTextNoCase(std::string_view source, std::string_view old_t
 
 std::string TrimControls(std::string_view text) { return std::string(TrimControlsView(text)); }
 
+std::string WithoutLineControls(std::string_view text) {
+    std::string out;
+    for (const char c : text)
+        if (c != '\f' && c != '\n' && c != '\r' && c != '\t' && c != '\v') out += c;
+    return out;
+}
+
+
 std::string TrimBlanks(std::string_view text) {
     auto blank_at_front = [&](std::string_view t) -> std::size_t {
         if (t.empty()) return 0;

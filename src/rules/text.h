@@ -21,6 +21,9 @@ std::string ReplaceAllTextNoCase(std::string_view source, std::string_view old_t
 std::string TrimBlanks(std::string_view text);
 // Removes bytes <= 32 from both ends; a full-width space stays (it indents Chinese paragraphs).
 std::string TrimControls(std::string_view text);
+// Drops every tab, line feed, vertical tab, form feed and carriage return (a captured title or
+// address is one line).
+std::string WithoutLineControls(std::string_view text);
 std::string TrimQuestionMarks(std::string_view text);
 // True when one of the space-separated words (<%space%> stands for a space) occurs, any case.
 bool ContainsAnyWord(std::string_view text, std::string_view words);
