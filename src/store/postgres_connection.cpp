@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
@@ -43,6 +44,11 @@ bool StaysOnThisMachine(const char* hosts) {
     return true;
 }
 
+std::string WithoutTrailingNewlines(std::string text) {
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
 std::vector<const char*> ParameterPointers(const std::vector<SqlText>& values) {
     std::vector<const char*> pointers;
     pointers.reserve(values.size());
@@ -59,6 +65,31 @@ bool PostgresRows::IsNull(int row, int column) const { return PQgetisnull(result
 std::string PostgresRows::Text(int row, int column) const {
     return std::string(PQgetvalue(result_.get(), row, column),
                        static_cast<std::size_t>(PQgetlength(result_.get(), row, column)));
+}
+std::string PostgresRows::ColumnName(int column) const {
+    const char* name = PQfname(result_.get(), column);
+    return name ? name : "";
+}
+unsigned PostgresRows::ColumnType(int column) const { return PQftype(result_.get(), column); }
+int PostgresRows::ChangedRows() const {
+    const char* count = PQcmdTuples(result_.get());
+    return count && *count ? std::atoi(count) : 0;
+}
+std::string PostgresRows::Status() const {
+    const char* status = PQcmdStatus(result_.get());
+    return status ? status : "";
+}
+
+bool IsMachineFaultState(const std::string& sqlstate) {
+    const std::string_view state(sqlstate);
+    return state.starts_with("08") ||   // connection exception
+           state.starts_with("53") ||   // insufficient resources: disk full, out of memory, too many connections
+           state.starts_with("57P") ||  // shut down, crashed, cannot connect now
+           state.starts_with("58") ||   // system error: I/O
+           state == "40001" ||          // serialization failure
+           state == "40P01" ||          // deadlock detected
+           state == "55P03" ||          // lock not available within lock_timeout
+           state == "25006";            // read-only transaction: a standby server
 }
 
 bool CheckStoreUrl(const std::string& url, std::string& error) {
@@ -114,14 +145,34 @@ PostgresRows PostgresConnection::Checked(pg_result* result) const {
     PostgresRows rows(result);
     const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-        std::string message = result ? PQresultErrorMessage(result) : PQerrorMessage(connection_.get());
-        while (!message.empty() && message.back() == '\n') message.pop_back();
-        throw PostgresError(message);
+        std::string message = result ? PQresultErrorMessage(result) : "";
+        if (message.empty()) message = PQerrorMessage(connection_.get());
+        const char* sqlstate = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+        const bool machine_fault = !Usable() || (sqlstate && IsMachineFaultState(sqlstate));
+        throw PostgresError(WithoutTrailingNewlines(message), machine_fault, sqlstate ? sqlstate : "");
     }
     return rows;
 }
 
-void PostgresConnection::Execute(const std::string& sql) { Checked(PQexec(connection_.get(), sql.c_str())); }
+bool PostgresConnection::Usable() const { return PQstatus(connection_.get()) == CONNECTION_OK; }
+
+bool PostgresConnection::Reconnect() {
+    PQreset(connection_.get());
+    return Usable();
+}
+
+bool PostgresConnection::InTransaction() const {
+    const PGTransactionStatusType status = PQtransactionStatus(connection_.get());
+    return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
+}
+
+std::string PostgresConnection::LastError() const {
+    return WithoutTrailingNewlines(PQerrorMessage(connection_.get()));
+}
+
+PostgresRows PostgresConnection::Execute(const std::string& sql) {
+    return Checked(PQexec(connection_.get(), sql.c_str()));
+}
 
 PostgresRows PostgresConnection::Run(const std::string& sql, const std::vector<SqlText>& values) {
     const auto pointers = ParameterPointers(values);
@@ -129,8 +180,11 @@ PostgresRows PostgresConnection::Run(const std::string& sql, const std::vector<S
                                 pointers.data(), nullptr, nullptr, 0));
 }
 
-void PostgresConnection::Prepare(const std::string& name, const std::string& sql, int parameters) {
-    Checked(PQprepare(connection_.get(), name.c_str(), sql.c_str(), parameters, nullptr));
+void PostgresConnection::Prepare(const std::string& name, const std::string& sql, int parameters,
+                                 const std::vector<unsigned>& types) {
+    std::vector<Oid> oids(static_cast<std::size_t>(parameters), 0);
+    std::copy_n(types.begin(), std::min(types.size(), oids.size()), oids.begin());
+    Checked(PQprepare(connection_.get(), name.c_str(), sql.c_str(), parameters, oids.data()));
 }
 
 PostgresRows PostgresConnection::RunPrepared(const std::string& name, const std::vector<SqlText>& values) {
