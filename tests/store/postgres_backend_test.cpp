@@ -189,11 +189,11 @@ TEST(PostgresBackend, StatementFaultsAreNotTheMachines) {
         {"selec 1", {}},
         {"select missing from list", {}},
         {"insert into list (planid) values (?)", {std::string_view("not a number")}},
-        {"insert into list (title) values (?)", {std::string_view("nul \0 inside", 13)}},
+        {"insert into list (title) values (?)", {std::string_view("nul \0 inside", 12)}},
     };
-    for (const auto& [sql, values] : faults) {
-        SCOPED_TRACE(sql);
-        const auto failure = Failure([&] { db->Execute(sql, values); });
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault.first);
+        const auto failure = Failure([&] { db->Execute(fault.first, fault.second); });
         ASSERT_TRUE(failure);
         EXPECT_FALSE(failure->MachineFault()) << failure->what();
     }
