@@ -52,7 +52,16 @@ std::string NumberText(double value) {
     return std::string(text, end);
 }
 
-std::vector<SqlText> TextsOf(std::span<const SqlValue> values, const PostgresStatement& statement) {
+bool IsNumberType(unsigned type) {
+    return std::find(std::begin(kNumberTypes), std::end(kNumberTypes), type) != std::end(kNumberTypes);
+}
+
+bool IsBlank(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
+}
+
+std::vector<SqlText> TextsOf(std::span<const SqlValue> values, const PostgresStatement& statement,
+                             const std::vector<bool>& number_parameters = {}) {
     if (static_cast<int>(values.size()) > statement.parameters) {
         throw PostgresError("the statement takes " + std::to_string(statement.parameters) + " values, not " +
                             std::to_string(values.size()));
@@ -68,6 +77,13 @@ std::vector<SqlText> TextsOf(std::span<const SqlValue> values, const PostgresSta
             // libpq passes text up to its first NUL: refused, rather than stored cut short.
             if (text->find('\0') != std::string_view::npos) {
                 throw PostgresError("text with a NUL character cannot be stored in the PostgreSQL store");
+            }
+            // An editor that cleared a number field leaves blank text, which SQLite keeps and every
+            // reader takes as empty; a PostgreSQL number column holds that as NULL.
+            const std::size_t index = texts.size();
+            if (index < number_parameters.size() && number_parameters[index] && IsBlank(*text)) {
+                texts.emplace_back(std::nullopt);
+                continue;
             }
             texts.emplace_back(std::string(*text));
         } else {
@@ -128,9 +144,7 @@ public:
     std::string ColumnName(int column) const override { return rows_.ColumnName(column); }
     bool IsNull(int column) const override { return rows_.IsNull(row_, column); }
     bool IsText(int column) const override {
-        if (IsNull(column) || rows_.ColumnType(column) == kBoolType) return false;
-        return std::find(std::begin(kNumberTypes), std::end(kNumberTypes), rows_.ColumnType(column)) ==
-               std::end(kNumberTypes);
+        return !IsNull(column) && rows_.ColumnType(column) != kBoolType && !IsNumberType(rows_.ColumnType(column));
     }
     std::int64_t Int64(int column) const override {
         if (rows_.ColumnType(column) == kBoolType) return IsTrue(column) ? 1 : 0;
@@ -194,7 +208,7 @@ void PostgresBackend::ForgetPrepared() {
 const PostgresBackend::Prepared& PostgresBackend::PreparedFor(const std::string& sql) {
     if (const auto kept = prepared_.find(sql); kept != prepared_.end()) return kept->second;
     if (prepared_.size() >= kMostPrepared) ForgetPrepared();
-    Prepared prepared{"gw" + std::to_string(++next_name_), ToPostgres(sql)};
+    Prepared prepared{"gw" + std::to_string(++next_name_), ToPostgres(sql), {}};
     const int parameters = prepared.statement.parameters + (prepared.statement.now_parameter != 0 ? 1 : 0);
     // SQLite takes a value whose type nothing in the statement implies (`? is null`); PostgreSQL
     // wants a type, so such a value is text, as an unknown literal would be.
@@ -211,6 +225,9 @@ const PostgresBackend::Prepared& PostgresBackend::PreparedFor(const std::string&
             types[static_cast<std::size_t>(unknown - 1)] = kTextType;
         }
     }
+    for (const unsigned type : connection_.ParameterTypes(prepared.name)) {
+        prepared.number_parameters.push_back(IsNumberType(type));
+    }
     return prepared_.emplace(sql, std::move(prepared)).first->second;
 }
 
@@ -218,7 +235,8 @@ PostgresRows PostgresBackend::RunStatement(const std::string& sql, std::span<con
     const std::string word = FirstWord(sql);
     if (IsRowStatement(word)) {
         const Prepared& prepared = PreparedFor(sql);
-        return connection_.RunPrepared(prepared.name, TextsOf(values, prepared.statement));
+        return connection_.RunPrepared(prepared.name,
+                                       TextsOf(values, prepared.statement, prepared.number_parameters));
     }
     // Schema changes and the like run once: they are not kept, and statements prepared before a
     // table changed would no longer fit it.

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "store/postgres_connection.h"
 #include "store/sql_dialect.h"
@@ -38,6 +39,8 @@ private:
     struct Prepared {
         std::string name;
         PostgresStatement statement;
+        // What the server made of each parameter: a number's place takes blank text as NULL.
+        std::vector<bool> number_parameters;
     };
 
     explicit PostgresBackend(PostgresConnection connection);

@@ -154,6 +154,14 @@ PostgresRows PostgresConnection::Checked(pg_result* result) const {
     return rows;
 }
 
+std::vector<unsigned> PostgresConnection::ParameterTypes(const std::string& name) {
+    pg_result* result = PQdescribePrepared(connection_.get(), name.c_str());
+    const PostgresRows owner = Checked(result);
+    std::vector<unsigned> types;
+    for (int i = 0; i < PQnparams(result); ++i) types.push_back(PQparamtype(result, i));
+    return types;
+}
+
 bool PostgresConnection::Usable() const { return PQstatus(connection_.get()) == CONNECTION_OK; }
 
 bool PostgresConnection::Reconnect() {

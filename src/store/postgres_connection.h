@@ -77,6 +77,8 @@ public:
     void Prepare(const std::string& name, const std::string& sql, int parameters,
                  const std::vector<unsigned>& types = {});
     PostgresRows RunPrepared(const std::string& name, const std::vector<SqlText>& values);
+    // The types (OIDs) the server gave the parameters of a prepared statement.
+    std::vector<unsigned> ParameterTypes(const std::string& name);
 
     // False once the server can no longer be reached over this connection.
     bool Usable() const;

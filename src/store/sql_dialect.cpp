@@ -73,7 +73,9 @@ private:
             ++end;
         }
         operand_start_ = out_.size();
-        out_ += in_.substr(i_, end - i_);
+        // The store's names are lower case on PostgreSQL (postgres_schema.h), while SQLite finds a
+        // quoted "Urllist" whatever its case.
+        out_ += quote == '"' ? Lower(in_.substr(i_, end - i_)) : std::string(in_.substr(i_, end - i_));
         i_ = end;
     }
 

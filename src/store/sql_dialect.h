@@ -9,7 +9,8 @@
 //   clock and time zone may differ from this machine's, and every time the store holds is the
 //   local time of the machine that wrote it;
 // - instr(a, b) -> strpos(a, b), ifnull(a, b) -> coalesce(a, b), like -> ilike (SQLite's like is
-//   blind to case), `x collate nocase` -> lower(x).
+//   blind to case), `x collate nocase` -> lower(x);
+// - quoted names ("Urllist") in lower case, as the PostgreSQL schema holds every name.
 // Yes/No columns are integers on both databases, so statements compare them (postflag<>0) rather
 // than use them as conditions; that is kept portable in the statements themselves.
 #include <string>

@@ -127,6 +127,10 @@ TEST(PostgresBackend, ChangedRowsNamesWithoutCaseAndNamedValues) {
     EXPECT_EQ(Count(*db, "select sum(tries + errflag) from list"), 24);
     EXPECT_EQ(Execute(*db, "delete from list where title=?", {std::string_view("gamma")}), 1);
     EXPECT_EQ(Execute(*db, "delete from list where title=?", {std::string_view("gamma")}), 0);
+    // Blank text in a number's place is NULL there; names are found quoted in any case.
+    EXPECT_EQ(Execute(*db, "update \"LIST\" set \"Tries\"=? where title=?", {std::string_view(" "), std::string_view("alpha")}),
+              1);
+    EXPECT_EQ(Count(*db, "select count(*) from list where tries is null"), 1);
     // A value the caller leaves out is NULL; one too many is refused.
     EXPECT_EQ(Count(*db, "select count(*) from list where ? is null"), 2);
     EXPECT_TRUE(Failure([&] { Execute(*db, "select ?", {std::int64_t{1}, std::int64_t{2}}); }));

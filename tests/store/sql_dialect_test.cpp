@@ -27,6 +27,9 @@ TEST(SqlDialect, StatementsReadOnPostgres) {
         {"select '?', \"a?b\", 'it''s now()', ? -- what?\n from t /* instr( :x */",
          "select '?', \"a?b\", 'it''s now()', $1 -- what?\n from t /* instr( :x */", 1, 0},
         {"select '12:30' from t", "select '12:30' from t", 0, 0},
+        // Quoted names are lower case on PostgreSQL; quoted text is not a name.
+        {"update \"Rule_C\" set \"Urllist\"='Mixed \"Case\"' where \"ID\"=?",
+         "update \"rule_c\" set \"urllist\"='Mixed \"Case\"' where \"id\"=$1", 1, 0},
         // now() is one more value, after the caller's.
         {"insert into list(a,posttime) values(?,now())", "insert into list(a,posttime) values($1,($2::text))", 1, 2},
         {"select 1 from list where planid=? and (? = 0 or ifnull(retrytime, '') <= now()) order by id limit ?",
