@@ -3,8 +3,10 @@
 // plans, one worker and then four work the same job in a fresh folder until every article is
 // published; printed per run: wall time, user + system CPU of all processes, both per article,
 // and the ratios of four workers to one.
-// Arguments: [PLANS ...] [--articles A] [--jobs J] [--log FILE], default 50 200, A 10, J 4; the
-// programs' output goes to FILE (appended) or nowhere. The loop takes
+// Arguments: [PLANS ...] [--articles A] [--jobs J] [--log FILE] [--database sqlite|postgres|both],
+// default 50 200, A 10, J 4, sqlite; the programs' output goes to FILE (appended) or nowhere.
+// With postgres, each run's folder is copied into a fresh database of a PostgreSQL server the
+// benchmark starts on 127.0.0.1 (as the tests do) and the workers get --database. The loop takes
 // one step a second per worker, so one worker needs about P * (A + 2) seconds.
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Transaction.h>
@@ -20,11 +22,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "store/store_copy.h"
 #include "support/http_server.h"
+#include "support/postgres_server.h"
 #include "support/temp_folder.h"
 
 extern char** environ;
@@ -71,16 +76,35 @@ std::filesystem::path MakeFolder(const gwtest::TempFolder& dir, gwtest::TestHttp
     return folder;
 }
 
+// The folder's store moved into a fresh database of the server; its address, or empty on failure.
+std::string MoveToPostgres(gwtest::PostgresServer& server, const std::filesystem::path& folder) {
+    static int databases = 0;
+    const std::string url = server.NewDatabase("bench" + std::to_string(++databases));
+    std::vector<gw::store::CopiedTable> copied;
+    std::string error;
+    if (url.empty() || !gw::store::CopyToPostgres(folder, url, copied, error)) {
+        std::fprintf(stderr, "cannot set up the PostgreSQL store: %s%s\n", server.error().c_str(), error.c_str());
+        return {};
+    }
+    return url;
+}
+
 // Runs gleanwrightd until the target has every article, then stops it; CPU counts the workers,
-// which the parent waits for.
+// which the parent waits for. With a server, the store is on PostgreSQL.
 Result RunJob(gwtest::TestHttpServer& site, std::atomic<int>& posts, int plans, int articles, int jobs,
-             const std::string& log) {
+             const std::string& log, gwtest::PostgresServer* postgres) {
     gwtest::TempFolder dir;
     const auto folder = MakeFolder(dir, site, plans);
     std::string ids;
     for (int plan = 1; plan <= plans; ++plan) ids += (plan > 1 ? "," : "") + std::to_string(plan);
     const std::string program = std::string(GW_BIN_DIR) + "/gleanwrightd";
     std::vector<std::string> command{program, "--folder", folder.string(), "--plans", ids};
+    if (postgres) {
+        const std::string url = MoveToPostgres(*postgres, folder);
+        if (url.empty()) return {};
+        command.emplace_back("--database");
+        command.push_back(url);
+    }
     if (jobs > 1) {
         command.emplace_back("--jobs");
         command.push_back(std::to_string(jobs));
@@ -122,6 +146,7 @@ int main(int argc, char** argv) {
     int articles = 10;
     int jobs = 4;
     std::string log = "/dev/null";
+    std::string database = "sqlite";
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
         if (word == "--articles" && i + 1 < argc) {
@@ -130,6 +155,8 @@ int main(int argc, char** argv) {
             log = argv[++i];
         } else if (word == "--jobs" && i + 1 < argc) {
             jobs = std::atoi(argv[++i]);
+        } else if (word == "--database" && i + 1 < argc) {
+            database = argv[++i];
         } else {
             sizes.push_back(std::atoi(argv[i]));
         }
@@ -156,24 +183,48 @@ int main(int argc, char** argv) {
     });
     site.Start();
 
-    std::printf("%6s %5s %9s %9s %10s %14s %14s\n", "plans", "jobs", "articles", "wall s", "CPU s", "wall ms/art",
-                "CPU ms/art");
-    for (const int plans : sizes) {
-        Result one, many;
-        for (const int j : {1, jobs}) {
-            const Result r = RunJob(site, posts, plans, articles, j, log);
-            (j == 1 ? one : many) = r;
-            if (r.published == 0) {
-                std::printf("%6d %5d  the run ended before every article was published\n", plans, j);
-                continue;
-            }
-            std::printf("%6d %5d %9d %9.1f %10.2f %14.1f %14.2f\n", plans, j, r.published, r.wall_seconds,
-                        r.cpu_seconds, 1000 * r.wall_seconds / r.published, 1000 * r.cpu_seconds / r.published);
-            std::fflush(stdout);
+    std::vector<bool> on_postgres;
+    if (database == "sqlite" || database == "both") on_postgres.push_back(false);
+    if (database == "postgres" || database == "both") on_postgres.push_back(true);
+    if (on_postgres.empty()) {
+        std::fprintf(stderr, "--database takes sqlite, postgres or both\n");
+        return 1;
+    }
+    std::optional<gwtest::PostgresServer> server;
+    if (on_postgres.back()) {
+        if (gwtest::PostgresServer::BinFolder().empty()) {
+            std::fprintf(stderr, "PostgreSQL server binaries (initdb, pg_ctl) are not installed\n");
+            return 1;
         }
-        if (one.published > 0 && many.published > 0) {
-            std::printf("%6d  %d workers / 1: wall %.2f, CPU %.2f\n", plans, jobs, many.wall_seconds / one.wall_seconds,
-                        many.cpu_seconds / one.cpu_seconds);
+        server.emplace();
+        if (!server->ok()) {
+            std::fprintf(stderr, "%s\n", server->error().c_str());
+            return 1;
+        }
+    }
+
+    std::printf("%-8s %6s %5s %9s %9s %10s %14s %14s\n", "store", "plans", "jobs", "articles", "wall s", "CPU s",
+                "wall ms/art", "CPU ms/art");
+    for (const bool postgres : on_postgres) {
+        const char* store = postgres ? "postgres" : "sqlite";
+        for (const int plans : sizes) {
+            Result one, many;
+            for (const int j : {1, jobs}) {
+                const Result r = RunJob(site, posts, plans, articles, j, log, postgres ? &*server : nullptr);
+                (j == 1 ? one : many) = r;
+                if (r.published == 0) {
+                    std::printf("%-8s %6d %5d  the run ended before every article was published\n", store, plans, j);
+                    continue;
+                }
+                std::printf("%-8s %6d %5d %9d %9.1f %10.2f %14.1f %14.2f\n", store, plans, j, r.published,
+                            r.wall_seconds, r.cpu_seconds, 1000 * r.wall_seconds / r.published,
+                            1000 * r.cpu_seconds / r.published);
+                std::fflush(stdout);
+            }
+            if (one.published > 0 && many.published > 0) {
+                std::printf("%-8s %6d  %d workers / 1: wall %.2f, CPU %.2f\n", store, plans, jobs,
+                            many.wall_seconds / one.wall_seconds, many.cpu_seconds / one.cpu_seconds);
+            }
         }
     }
     return 0;
