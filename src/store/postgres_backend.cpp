@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <ctime>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -184,7 +185,26 @@ std::unique_ptr<PostgresBackend> PostgresBackend::Open(const std::string& url, s
 
 PostgresBackend::PostgresBackend(PostgresConnection connection) : connection_(std::move(connection)) {}
 
-void PostgresBackend::SetUpSession() { connection_.Execute(kSessionSettings); }
+namespace {
+
+// The session's time zone as this machine's offset from UTC now, e.g. "+08:00", so that the schema's
+// insert-time default writes the same local time as now() does.
+std::string LocalOffset() {
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    const long minutes = local.tm_gmtoff / 60;
+    const long magnitude = minutes < 0 ? -minutes : minutes;
+    const auto two_digits = [](long value) { return (value < 10 ? "0" : "") + std::to_string(value); };
+    return (minutes < 0 ? "-" : "+") + two_digits(magnitude / 60) + ":" + two_digits(magnitude % 60);
+}
+
+}  // namespace
+
+void PostgresBackend::SetUpSession() {
+    connection_.Execute(std::string(kSessionSettings) + "; set time zone interval '" + LocalOffset() +
+                        "' hour to minute");
+}
 
 void PostgresBackend::EnsureConnected() {
     if (connection_.Usable()) return;

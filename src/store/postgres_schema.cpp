@@ -13,7 +13,8 @@ namespace {
 
 // The one default that is not a constant: the local time of the insert, as now() writes it.
 constexpr std::string_view kSqliteLocalNow = "datetime('now', 'localtime')";
-constexpr const char* kPostgresLocalNow = "to_char(localtimestamp(0), 'YYYY-MM-DD HH24:MI:SS')";
+// to_char cuts the fraction of a second off, as SQLite does; localtimestamp(0) would round it up.
+constexpr const char* kPostgresLocalNow = "to_char(localtimestamp, 'YYYY-MM-DD HH24:MI:SS')";
 
 std::string_view WithoutParentheses(std::string_view sql) {
     while (sql.size() >= 2 && sql.front() == '(' && sql.back() == ')') sql = sql.substr(1, sql.size() - 2);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -107,6 +109,31 @@ TEST(PostgresBackend, ValuesOfEveryKindComeBackAsStored) {
     EXPECT_EQ(texts->Double(1), 7.9);
     EXPECT_EQ(texts->Int64(2), 0);
     EXPECT_EQ(texts->Int64(3), -2000);
+}
+
+// The server keeps its own time zone; the insert-time default writes this machine's local time.
+TEST(PostgresBackend, TheInsertTimeDefaultIsThisMachinesLocalTime) {
+    GW_SHARED_POSTGRES(server);
+    const char* old_zone = std::getenv("TZ");
+    const std::string kept = old_zone ? old_zone : "";
+    for (const char* zone : {"Asia/Shanghai", "America/St_Johns"}) {
+        SCOPED_TRACE(zone);
+        setenv("TZ", zone, 1);
+        tzset();
+        auto db = NewStore(server, std::string("backend_zone_") + (zone[0] == 'A' && zone[1] == 's' ? "a" : "b"));
+        const std::string before = Now();
+        Execute(*db, "insert into list (title) values ('t')");
+        const std::string after = Now();
+        const std::string written = QueryOne(*db, "select posttime from list")->Text(0);
+        EXPECT_GE(written, before);
+        EXPECT_LE(written, after);
+    }
+    if (old_zone) {
+        setenv("TZ", kept.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
 }
 
 TEST(PostgresBackend, ChangedRowsNamesWithoutCaseAndNamedValues) {
