@@ -224,32 +224,41 @@ namespace {
 bool FromWellFormedUtf8(std::string_view text, const char* codepage, std::string& out) {
     iconv_t cd = Descriptor("UTF-8", codepage);
     std::vector<std::uint32_t>& table = CharacterTable(codepage);
-    out.clear();
-    out.reserve(text.size());
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    // Written in place: an ASCII byte or a character from the table takes no more room than it
+    // had, so room for what is left to read always suffices; iconv's few conversions append,
+    // and the room is made again after them.
+    out.assign(size, '\0');
+    char* to = out.data();
     std::size_t i = 0;
-    while (i < text.size()) {
-        if (const std::size_t ascii = AsciiRun(p, i, text.size())) {
-            out.append(text.substr(i, ascii));
-            i += ascii;
-            if (i == text.size()) break;
-        }
-        const std::size_t length = SequenceLength(p + i, text.size() - i);
+    while (i < size) {
+        const std::size_t ascii = AsciiRun(p, i, size);
+        std::memcpy(to, p + i, ascii);
+        to += ascii;
+        i += ascii;
+        if (i == size) break;
+        const std::size_t length = SequenceLength(p + i, size - i);
         if (length == 0) return false;
         if (length == 3) {
             const std::uint32_t code = ((p[i] & 0x0Fu) << 12) | ((p[i + 1] & 0x3Fu) << 6) | (p[i + 2] & 0x3Fu);
             std::uint32_t& entry = table[code];
             if (entry == 0) entry = LookUpCharacter(cd, text.substr(i, 3));
             if (entry != kLonger) {
-                out.push_back(static_cast<char>((entry >> 8) & 0xFF));
-                if (entry >> 24 == 2) out.push_back(static_cast<char>(entry & 0xFF));
+                *to++ = static_cast<char>((entry >> 8) & 0xFF);
+                if (entry >> 24 == 2) *to++ = static_cast<char>(entry & 0xFF);
                 i += 3;
                 continue;
             }
         }
+        out.resize(static_cast<std::size_t>(to - out.data()));
         ConvertInto(out, text.substr(i, length), cd, "?", true);
         i += length;
+        const std::size_t written = out.size();
+        out.resize(written + (size - i));
+        to = out.data() + written;
     }
+    out.resize(static_cast<std::size_t>(to - out.data()));
     return true;
 }
 

@@ -308,7 +308,7 @@ bool RegexSearch::Next() {
             if (compiled_->windowed) {
                 const std::int64_t left = (deadline.at - clock).count();
                 const std::int64_t rest = static_cast<std::int64_t>(subject_.size() - from) + 1;
-                const auto affordable = static_cast<std::size_t>(std::max<std::int64_t>(0, left / kScanNanosPerByte / rest));
+                const auto affordable = static_cast<std::size_t>(std::max<std::int64_t>(0, left / (kScanNanosPerByte * rest)));
                 window = std::clamp(data_->window, kWindowMin, std::max(kWindowMin, affordable));
             }
             const bool last = window == PCRE2_UNSET || subject_.size() - from <= window;

@@ -88,6 +88,10 @@ TEST(CodePage, FromUtf8AcrossAsciiStretches) {
     // Characters of four GB18030 bytes, below U+FFFF and above it.
     for (const std::string text : {"a\xE0\xA0\x80" "b", "\xEF\xBF\xBD中", "\xF0\x9F\x98\x80"})
         EXPECT_EQ(ToUtf8(FromUtf8(text, "GB18030"), "GB18030"), text) << text;
+    // Many characters that come out longer than they went in (¥: two bytes in, four out).
+    std::string longer;
+    for (int i = 0; i < 200; ++i) longer += "¥¥中a";
+    EXPECT_EQ(ToUtf8(FromUtf8(longer, "GB18030"), "GB18030"), longer);
     // A code page with shift states starts every conversion afresh.
     const std::string first = FromUtf8("日本", "ISO-2022-JP");
     EXPECT_EQ(FromUtf8("日本", "ISO-2022-JP"), first);
