@@ -1,6 +1,9 @@
 #include "console_host.h"
 
+#include <time.h>
+
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <string_view>
 #include <utility>
@@ -12,6 +15,15 @@ namespace {
 
 using gw::engine::Colour;
 using gw::engine::Pane;
+
+// Pump runs at every match of a cleaning rule, thousands of times a page: the coarse clock costs a
+// few nanoseconds where the precise one costs tens, and its resolution of a few milliseconds is
+// nothing to a one-second tick. It counts from the same start as steady_clock.
+std::chrono::steady_clock::time_point CoarseNow() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return std::chrono::steady_clock::time_point(std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec));
+}
 
 const char* Tag(Pane pane) {
     switch (pane) {
@@ -111,7 +123,7 @@ void ConsoleHost::Pump() {
         state_.StopFlag = true;
     }
     if (second_depth_ >= 2 || !on_second) return;
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = CoarseNow();
     if (now - last_tick_ < std::chrono::seconds(1)) return;
     last_tick_ = now;
     ++second_depth_;
@@ -120,7 +132,7 @@ void ConsoleHost::Pump() {
 }
 
 long ConsoleHost::MillisecondsToNextTick() const {
-    const auto left = last_tick_ + std::chrono::seconds(1) - std::chrono::steady_clock::now();
+    const auto left = last_tick_ + std::chrono::seconds(1) - CoarseNow();
     return std::max<long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(left).count());
 }
 

@@ -42,7 +42,7 @@ std::string PageUrl(const store::ArticleJob& article, const store::DataItem& ite
     return article.page_urls[item.page_level];
 }
 
-bool Blank(const std::string& value) { return rules::TrimBlanks(value).empty(); }
+bool Blank(std::string_view value) { return rules::BlankTrimmed(value).empty(); }
 
 // Trimmed at both ends, and no white space around a separator.
 std::string TrimTitleValue(const std::string& value) {

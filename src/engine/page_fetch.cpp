@@ -4,6 +4,8 @@
 #include "net/hijack.h"
 #include "net/page_text.h"
 
+#include <utility>
+
 namespace gw::engine {
 namespace {
 
@@ -43,7 +45,7 @@ PageFetch FetchRulePage(StepContext& ctx, const store::CollectionRule& rule, std
         }
         if (!fetched) return PageFetch::failed;
         address = final_address;
-        text = net::DecodePageText(body, rule.charset);
+        text = net::DecodePageText(std::move(body), rule.charset);
         if (round >= kHijackRefetches || !net::IsHijacked(ctx.settings, text)) return PageFetch::ok;
     }
 }

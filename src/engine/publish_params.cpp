@@ -8,6 +8,8 @@
 #include "rules/text.h"
 #include "rules/ubb.h"
 
+#include <string_view>
+
 namespace gw::engine {
 namespace {
 
@@ -19,6 +21,27 @@ struct Limits {
 };
 
 std::size_t Limit(std::int32_t value) { return static_cast<std::size_t>(std::max(value, 0)); }
+
+// NarrowLength(text) < least, read only as far as it takes: a content of some hundred KB against
+// a lower limit of a few characters.
+bool NarrowerThan(std::string_view text, std::size_t least) {
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < text.size() && length < least; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) ++length;
+        else if ((c & 0xC0) != 0x80) length += 2;
+    }
+    return length < least;
+}
+
+// CharacterCount(text) > most; a text of no more bytes than that cannot have more characters.
+bool MoreCharactersThan(std::string_view text, std::size_t most) {
+    if (text.size() <= most) return false;
+    std::size_t count = 0;
+    for (const char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && ++count > most) return true;
+    return false;
+}
 
 void LengthFailure(EngineHost& host, const std::string& name, bool blank, bool cut_mode) {
     if (blank) {
@@ -46,8 +69,12 @@ void FormLines::Set(const std::string& name, const std::string& value) {
 }
 
 std::string FormLines::Text() const {
+    // Sized first: the content's line alone is some hundred KB once encoded.
+    std::size_t size = 0;
+    for (const auto& [name, value] : lines) size += name.size() + value.size() + 3;
     std::string text;
-    for (const auto& [name, value] : lines) text += name + "=" + value + "\r\n";
+    text.reserve(size);
+    for (const auto& [name, value] : lines) text.append(name).append("=").append(value).append("\r\n");
     return text;
 }
 
@@ -129,9 +156,9 @@ bool TreatParam(StepContext& ctx, const store::ArticleJob& article, const std::s
     if (is_title || is_content) {
         const Limits limits = is_title ? Limits{Limit(post.Len_t_s), Limit(post.Len_t_l)}
                                        : Limits{Limit(post.Len_c_s), Limit(post.len_c_l)};
-        const std::string trimmed = rules::TrimBlanks(value);
-        const bool too_short = NarrowLength(trimmed) < limits.lower;
-        const bool too_long = CharacterCount(trimmed) > limits.upper;
+        const std::string_view trimmed = rules::BlankTrimmed(value);
+        const bool too_short = NarrowerThan(trimmed, limits.lower);
+        const bool too_long = MoreCharactersThan(trimmed, limits.upper);
         if (too_short || (too_long && !post.iscut)) {
             LengthFailure(host, name, trimmed.empty(), post.iscut);
             return false;
@@ -144,8 +171,8 @@ bool TreatParam(StepContext& ctx, const store::ArticleJob& article, const std::s
         host.WriteLog(Pane::codeview_post, name + "=" + ShownValue(post, name, value), Colour::black);
     // A code page conversion works on the trimmed texts; without one they go as they are.
     const bool converted = post.codepage != 0;
-    form.lines.emplace_back(WireValue(false, post.codepage, converted ? rules::TrimBlanks(name) : name),
-                            WireValue(translated, post.codepage, converted ? rules::TrimBlanks(value) : value));
+    form.lines.emplace_back(WireValue(false, post.codepage, converted ? rules::BlankTrimmed(name) : name),
+                            WireValue(translated, post.codepage, converted ? rules::BlankTrimmed(value) : value));
     return true;
 }
 

@@ -4,6 +4,8 @@
 #include "rules/match.h"
 #include "rules/text.h"
 
+#include <utility>
+
 namespace gw::net {
 namespace {
 
@@ -22,8 +24,13 @@ bool MayDeclareCharset(std::string_view bytes) {
     return rules::FindText("charset=", bytes.substr(at), false) != 0;
 }
 
-std::string Decode(std::string_view bytes, int charset_mode) {
-    if (charset_mode == kCharsetUtf8) return platform::LenientUtf8(bytes);
+// owner, when given, holds the bytes and may be taken over by a result that is the bytes as they are.
+std::string Decode(std::string_view bytes, int charset_mode, std::string* owner) {
+    const auto as_utf8 = [bytes, owner] {
+        if (owner && platform::IsValidUtf8(bytes)) return std::move(*owner);
+        return platform::LenientUtf8(bytes);
+    };
+    if (charset_mode == kCharsetUtf8) return as_utf8();
     if (charset_mode == kCharsetNotUtf8) return AnsiText(bytes);
 
     const std::string declared =
@@ -31,21 +38,29 @@ std::string Decode(std::string_view bytes, int charset_mode) {
             ? rules::AsciiLower(rules::RegexFirstCapture(
                   R"(<meta [\s\S]*?content=[\s\S]*?charset=([\w-]+?)(?:"|'| |/>|>))", bytes, false))
             : std::string();
-    if (declared == "utf-8") return platform::LenientUtf8(bytes);
+    if (declared == "utf-8") return as_utf8();
     // Valid UTF-8 stays UTF-8: the text keeps every character, also those GBK has none for.
-    if (platform::IsValidUtf8(bytes) && !rules::TrimControlsView(bytes).empty()) return std::string(bytes);
+    if (platform::IsValidUtf8(bytes) && !rules::TrimControlsView(bytes).empty())
+        return owner ? std::move(*owner) : std::string(bytes);
     return AnsiText(bytes);
+}
+
+// The no-break space is replaced in the text, not in the bytes, where C2 A0 can be part of a
+// GBK character.
+std::string CleanText(std::string text) {
+    // Most pages have neither: the decoded text then needs no second copy.
+    if (text.find('\0') == std::string::npos && text.find("\xC2\xA0") == std::string::npos) return text;
+    return rules::CleanFetchedText(text);
 }
 
 }  // namespace
 
-// The no-break space is replaced in the text, not in the bytes, where C2 A0 can be part of a
-// GBK character.
 std::string DecodePageText(std::string_view bytes, int charset_mode) {
-    std::string text = Decode(bytes, charset_mode);
-    // Most pages have neither: the decoded text then needs no second copy.
-    if (text.find('\0') == std::string::npos && text.find("\xC2\xA0") == std::string::npos) return text;
-    return rules::CleanFetchedText(text);
+    return CleanText(Decode(bytes, charset_mode, nullptr));
+}
+
+std::string DecodePageText(std::string&& bytes, int charset_mode) {
+    return CleanText(Decode(bytes, charset_mode, &bytes));
 }
 
 }  // namespace gw::net

@@ -95,7 +95,8 @@ std::string DecodeResponseBody(std::string body, std::string_view content_encodi
     }
     if (result != InflateResult::broken) body = std::move(plain);
     if (result == InflateResult::too_large && too_large) *too_large = true;
-    std::erase(body, '\0');
+    // Looked for with memchr first: a page seldom holds one.
+    if (body.find('\0') != std::string::npos) std::erase(body, '\0');
     return body;
 }
 

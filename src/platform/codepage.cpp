@@ -215,39 +215,65 @@ std::string ToUtf8(std::string_view bytes, const char* codepage) {
     return Convert(bytes, codepage, "UTF-8", kReplacement, false);
 }
 
-std::string FromUtf8(std::string_view text, const char* codepage) {
-    std::string lenient;
-    const std::string_view clean = IsValidUtf8(text) ? text : std::string_view(lenient = LenientUtf8(text));
-    if (!KeepsAscii(codepage)) return Convert(clean, "UTF-8", codepage, "?", true);
-    // Markup and Latin text are copied; the characters between are converted one by one, those
-    // of three bytes through the table.
+namespace {
+
+// FromUtf8 for a code page that keeps ASCII (KeepsAscii): markup and Latin text are copied, the
+// characters between converted one by one, those of three bytes through the table. The input is
+// checked on the way; false, with out unfinished, at the first byte that starts no well-formed
+// sequence.
+bool FromWellFormedUtf8(std::string_view text, const char* codepage, std::string& out) {
     iconv_t cd = Descriptor("UTF-8", codepage);
     std::vector<std::uint32_t>& table = CharacterTable(codepage);
-    std::string out;
-    out.reserve(clean.size());
-    const auto* p = reinterpret_cast<const unsigned char*>(clean.data());
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    // Written in place: an ASCII byte or a character from the table takes no more room than it
+    // had, so room for what is left to read always suffices; iconv's few conversions append,
+    // and the room is made again after them.
+    out.assign(size, '\0');
+    char* to = out.data();
     std::size_t i = 0;
-    while (i < clean.size()) {
-        const std::size_t ascii = AsciiRun(p, i, clean.size());
-        out.append(clean.substr(i, ascii));
+    while (i < size) {
+        const std::size_t ascii = AsciiRun(p, i, size);
+        std::memcpy(to, p + i, ascii);
+        to += ascii;
         i += ascii;
-        if (i == clean.size()) break;
-        const std::size_t length = Utf8SequenceLength(p + i, clean.size() - i);
+        if (i == size) break;
+        const std::size_t length = SequenceLength(p + i, size - i);
+        if (length == 0) return false;
         if (length == 3) {
             const std::uint32_t code = ((p[i] & 0x0Fu) << 12) | ((p[i + 1] & 0x3Fu) << 6) | (p[i + 2] & 0x3Fu);
             std::uint32_t& entry = table[code];
-            if (entry == 0) entry = LookUpCharacter(cd, clean.substr(i, 3));
+            if (entry == 0) entry = LookUpCharacter(cd, text.substr(i, 3));
             if (entry != kLonger) {
-                out += static_cast<char>((entry >> 8) & 0xFF);
-                if (entry >> 24 == 2) out += static_cast<char>(entry & 0xFF);
+                *to++ = static_cast<char>((entry >> 8) & 0xFF);
+                if (entry >> 24 == 2) *to++ = static_cast<char>(entry & 0xFF);
                 i += 3;
                 continue;
             }
         }
-        ConvertInto(out, clean.substr(i, length), cd, "?", true);
+        out.resize(static_cast<std::size_t>(to - out.data()));
+        ConvertInto(out, text.substr(i, length), cd, "?", true);
         i += length;
+        const std::size_t written = out.size();
+        out.resize(written + (size - i));
+        to = out.data() + written;
     }
-    return out;
+    out.resize(static_cast<std::size_t>(to - out.data()));
+    return true;
+}
+
+}  // namespace
+
+std::string FromUtf8(std::string_view text, const char* codepage) {
+    if (KeepsAscii(codepage)) {
+        std::string out;
+        // One pass over well-formed input; malformed input (seldom) is made well-formed first.
+        if (!FromWellFormedUtf8(text, codepage, out)) FromWellFormedUtf8(LenientUtf8(text), codepage, out);
+        return out;
+    }
+    std::string lenient;
+    const std::string_view clean = IsValidUtf8(text) ? text : std::string_view(lenient = LenientUtf8(text));
+    return Convert(clean, "UTF-8", codepage, "?", true);
 }
 
 std::string DecodeLegacyText(std::string_view bytes) {

@@ -1,6 +1,7 @@
 #include "rules/match.h"
 
 #include <array>
+#include <optional>
 
 #include "rules/blocks.h"
 #include "rules/pattern.h"
@@ -18,6 +19,51 @@ constexpr std::array<std::string_view, 13> kCaptureNames = {
 
 void Yield(const MatchHooks& hooks) {
     if (hooks.yield) hooks.yield();
+}
+
+// A region rule of plain text on both sides of its <%content%>: no further tag, no line break
+// (which the pattern lets stand for any run of white space) and no NUL byte, and neither side
+// empty (an empty side ties the pattern to an end of the page). Its pattern, the two texts
+// escaped around a lazy capture, matches from the first place the text before stands (ASCII
+// letters in any case) up to the first place after it that the text after stands, if any: a
+// text search finds the same without running a pattern over a page of some hundred KB.
+struct PlainRegion {
+    std::string_view before;
+    std::string_view after;
+};
+
+std::optional<PlainRegion> PlainRegionOf(std::string_view rule) {
+    constexpr std::string_view kContent = "<%content%>";
+    const std::size_t tag = FindText(kContent, rule, false);
+    if (tag == 0) return std::nullopt;
+    const PlainRegion region{rule.substr(0, tag - 1), rule.substr(tag - 1 + kContent.size())};
+    const auto plain = [](std::string_view side) {
+        return !side.empty() && side.find("<%") == std::string_view::npos &&
+               side.find_first_of(std::string_view("\0\f\n\r\v", 5)) == std::string_view::npos;
+    };
+    if (!plain(region.before) || !plain(region.after)) return std::nullopt;
+    return region;
+}
+
+// The regions one after another, each search starting where the last region ended; the
+// captures joined by the value separator (the first one alone when `many` is off).
+std::string PlainRegionValue(const PlainRegion& region, std::string_view page, bool many, const MatchHooks& hooks) {
+    std::string value;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t open = FindText(region.before, page.substr(from), false);
+        if (open == 0) break;
+        const std::size_t inside = from + open - 1 + region.before.size();
+        const std::size_t close = FindText(region.after, page.substr(inside), false);
+        if (close == 0) break;
+        // As the pattern's joined captures: no separator after an empty start.
+        if (!value.empty()) value.append(kValueSeparator);
+        value.append(page.substr(inside, close - 1));
+        if (!many) break;
+        from = inside + close - 1 + region.after.size();
+        Yield(hooks);
+    }
+    return value;
 }
 
 }  // namespace
@@ -112,6 +158,7 @@ std::string ExtractRegion(std::string_view rule, std::string_view page, const Ma
 }
 
 std::string ExtractItemValue(std::string_view rule, std::string_view page, bool many, const MatchHooks& hooks) {
+    if (const std::optional<PlainRegion> region = PlainRegionOf(rule)) return PlainRegionValue(*region, page, many, hooks);
     if (FindText("<%content%>", rule, false) != 0) {
         const std::string pattern = RegionRuleToPattern(rule);
         return many ? RegexJoinCaptures(pattern, page, kValueSeparator, true, hooks)

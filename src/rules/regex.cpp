@@ -47,26 +47,22 @@ constexpr std::size_t kJitStackMax = 8 * 1024 * 1024;
 // position, so one call over many start positions can run for minutes: a lazy scan that fails
 // from each of 80,000 candidates over a 240 KB page is a few billion steps, none of them over
 // the limit. It therefore searches in windows of start positions (PCRE2's offset limit) and
-// looks at the clock between them. A window grows while it is cheap and never covers more
-// starts than the time left could pay for if each start scanned the rest of the subject.
+// looks at the clock between them. A window grows while it passes within one tick of the clock
+// (see CoarseNow), shrinks when it is dear, and never covers more starts than the time left could
+// pay for if each start scanned the rest of the subject.
 constexpr std::size_t kWindowMin = 64;
 constexpr std::size_t kWindowStart = 1024;
 constexpr std::int64_t kScanNanosPerByte = 4;
-constexpr std::chrono::microseconds kCheapWindow{1000};
 constexpr std::chrono::milliseconds kDearWindow{20};
 
-// The coarse clock costs a few nanoseconds; its resolution (a few ms) is ample for a budget
-// measured in seconds.
+// The budget is read on the coarse clock only: it costs a few nanoseconds where the precise one
+// costs tens (a cleaning rule reads it twice for each of thousands of matches on a page), and its
+// resolution (1-4 ms) is ample for a budget measured in seconds. A call shorter than a tick is
+// counted as nothing or as a whole tick, in proportion to its length, so the sum over many short
+// calls still comes to the time spent.
 std::chrono::nanoseconds CoarseNow() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
-}
-
-// Windows of start positions last well under the coarse clock's tick.
-std::chrono::nanoseconds FineNow() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
     return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
 }
 
@@ -298,7 +294,7 @@ bool RegexSearch::Next() {
     pcre2_set_match_limit(context, limits_.match_steps);
     pcre2_set_depth_limit(context, limits_.depth);
     pcre2_set_heap_limit(context, limits_.heap_kib);
-    const std::chrono::nanoseconds started = FineNow();
+    const std::chrono::nanoseconds started = CoarseNow();
     std::chrono::nanoseconds clock = started;
     Deadline deadline{started + data_->time_left};
 
@@ -312,15 +308,15 @@ bool RegexSearch::Next() {
             if (compiled_->windowed) {
                 const std::int64_t left = (deadline.at - clock).count();
                 const std::int64_t rest = static_cast<std::int64_t>(subject_.size() - from) + 1;
-                const auto affordable = static_cast<std::size_t>(std::max<std::int64_t>(0, left / kScanNanosPerByte / rest));
+                const auto affordable = static_cast<std::size_t>(std::max<std::int64_t>(0, left / (kScanNanosPerByte * rest)));
                 window = std::clamp(data_->window, kWindowMin, std::max(kWindowMin, affordable));
             }
             const bool last = window == PCRE2_UNSET || subject_.size() - from <= window;
             pcre2_set_offset_limit(context, last ? PCRE2_UNSET : from + window);
             const std::chrono::nanoseconds window_started = clock;
             rc = pcre2_jit_match(compiled_->code, subject, subject_.size(), from, PCRE2_NOTEMPTY, data_->data, context);
-            clock = FineNow();
-            if (clock - window_started < kCheapWindow) data_->window = std::min(window, subject_.size()) * 2;
+            clock = CoarseNow();
+            if (clock == window_started) data_->window = std::min(window, subject_.size()) * 2;
             else if (clock - window_started > kDearWindow) data_->window = std::max(kWindowMin, window / 4);
             if (rc != PCRE2_ERROR_NOMATCH || last) break;
             from += window + 1;
@@ -339,7 +335,7 @@ bool RegexSearch::Next() {
         rc = pcre2_match(GuardedCode(*compiled_), subject, subject_.size(), from, PCRE2_NOTEMPTY | PCRE2_NO_JIT,
                          data_->data, context);
         pcre2_set_callout(context, nullptr, nullptr);
-        clock = FineNow();
+        clock = CoarseNow();
     }
     data_->time_left -= clock - started;
 

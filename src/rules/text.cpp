@@ -136,7 +136,7 @@ std::string WithoutLineControls(std::string_view text) {
 }
 
 
-std::string TrimBlanks(std::string_view text) {
+std::string_view BlankTrimmed(std::string_view text) {
     auto blank_at_front = [&](std::string_view t) -> std::size_t {
         if (t.empty()) return 0;
         if (static_cast<unsigned char>(t.front()) <= 32) return 1;
@@ -149,8 +149,10 @@ std::string TrimBlanks(std::string_view text) {
     };
     while (std::size_t n = blank_at_front(text)) text.remove_prefix(n);
     while (std::size_t n = blank_at_back(text)) text.remove_suffix(n);
-    return std::string(text);
+    return text;
 }
+
+std::string TrimBlanks(std::string_view text) { return std::string(BlankTrimmed(text)); }
 
 std::string TrimQuestionMarks(std::string_view text) {
     std::size_t first = text.find_first_not_of('?');

@@ -19,6 +19,8 @@ std::string ReplaceAllText(std::string_view source, std::string_view old_text, s
 std::string ReplaceAllTextNoCase(std::string_view source, std::string_view old_text, std::string_view new_text);
 // Removes bytes <= 32 and the full-width space U+3000 from both ends.
 std::string TrimBlanks(std::string_view text);
+// The same, as the part of the text that is left (no copy of a long value).
+std::string_view BlankTrimmed(std::string_view text);
 // Removes bytes <= 32 from both ends; a full-width space stays (it indents Chinese paragraphs).
 std::string TrimControls(std::string_view text);
 // Drops every tab, line feed, vertical tab, form feed and carriage return (a captured title or

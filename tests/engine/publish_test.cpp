@@ -298,6 +298,8 @@ TEST_F(PublishTest, LengthsCountBytesBelowAndCharactersAbove) {
     };
     const Case cases[] = {
         {20, 10, false, true, "一二三四五六七八九十"},
+        {0, 30, false, true, "一二三四五六七八九十"},
+        {1, 29, false, true, "一二三四五六七八九十"},
         {21, 10, false, false, ""},
         {20, 9, false, false, ""},
         {20, 4, true, true, "一二三四"},

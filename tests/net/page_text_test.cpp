@@ -19,6 +19,7 @@ TEST(DecodePageText, ByCharsetMode) {
          "<meta content=\"text/html; charset=gb2312\">abc"},
         {"  \xD6\xD0\r\n", kCharsetNotUtf8, "中"},
         {"  中\r\n", kCharsetUtf8, "  中\r\n"},
+        {"a\xFF" "b", kCharsetUtf8, "a\xEF\xBF\xBD" "b"},
         {"", kCharsetDetect, ""},
         // The no-break space is replaced in the text; in GBK bytes C2 A0 is the character 聽.
         {"a\xC2\xA0" "b", kCharsetDetect, "a b"},
@@ -26,7 +27,11 @@ TEST(DecodePageText, ByCharsetMode) {
         {"\xD6\xD0\xC2\xA0", kCharsetDetect, "中聽"},
         {"\xD6\xD0\xC2\xA0", kCharsetNotUtf8, "中聽"},
     };
-    for (const auto& c : cases) EXPECT_EQ(DecodePageText(c.bytes, c.mode), c.text) << c.bytes;
+    for (const auto& c : cases) {
+        EXPECT_EQ(DecodePageText(c.bytes, c.mode), c.text) << c.bytes;
+        // Bytes handed over come out the same.
+        EXPECT_EQ(DecodePageText(std::string(c.bytes), c.mode), c.text) << c.bytes;
+    }
 }
 
 }  // namespace

@@ -76,6 +76,9 @@ TEST(CodePage, FromUtf8AcrossAsciiStretches) {
         {"0123456789中0123456789文", "GB18030", "0123456789\xD6\xD0" "0123456789\xCE\xC4"},
         {"中\xF0\x9F\x98\x80文 한", "GBK", "\xD6\xD0?\xCE\xC4 ?"},
         {"a\xFF中", "GBK", "a?\xD6\xD0"},
+        {"中a\xED\xA0\x80" "b文\xE4\xB8", "GBK", "\xD6\xD0" "a???b\xCE\xC4??"},
+        {"\xC0\xAF中\xF4\x90\x80\x80", "GBK", "??\xD6\xD0????"},
+        {"中\xE4", "GB18030", "\xD6\xD0\x84" "1\xA4" "7"},
         {"x中文y", "BIG5", "x\xA4\xA4\xA4\xE5y"},
         {"x中y", "CP932", "x\x92\x86y"},
     };
@@ -85,6 +88,10 @@ TEST(CodePage, FromUtf8AcrossAsciiStretches) {
     // Characters of four GB18030 bytes, below U+FFFF and above it.
     for (const std::string text : {"a\xE0\xA0\x80" "b", "\xEF\xBF\xBD中", "\xF0\x9F\x98\x80"})
         EXPECT_EQ(ToUtf8(FromUtf8(text, "GB18030"), "GB18030"), text) << text;
+    // Many characters that come out longer than they went in (¥: two bytes in, four out).
+    std::string longer;
+    for (int i = 0; i < 200; ++i) longer += "¥¥中a";
+    EXPECT_EQ(ToUtf8(FromUtf8(longer, "GB18030"), "GB18030"), longer);
     // A code page with shift states starts every conversion afresh.
     const std::string first = FromUtf8("日本", "ISO-2022-JP");
     EXPECT_EQ(FromUtf8("日本", "ISO-2022-JP"), first);

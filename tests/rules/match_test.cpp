@@ -167,5 +167,38 @@ TEST(ExtractItemValue, ContentFirstManyOrFixedValue) {
     EXPECT_EQ(ExtractItemValue("<div><%content%></div>", page, false), "");
 }
 
+// Rules of plain text around <%content%> are found by a text search; whatever the rule, the value
+// is the one its pattern gives, first or all.
+TEST(ExtractItemValue, TheSameAsTheRulesPattern) {
+    struct Case {
+        std::string rule, page;
+    };
+    const Case cases[] = {
+        {"<div id=\"body\"><%content%></div></body>", "<div id=\"body\"><p>一</p></div></body>"},
+        {"<DIV id=\"Body\"><%CONTENT%></Div>", "x<div id=\"body\">甲</div><div id=\"BODY\">乙</DIV>"},
+        {"<h1><%content%></h1>", "<h1>no end"},
+        {"<h1><%content%></h1>", "</h1>no start"},
+        {"<b><%content%></b>", "</b><b>x</b></b><b></b><b>y"},
+        {"|<%content%>|", "a|b|c|d|e"},
+        {"[<%content%>]", "[][x][][y]"},
+        {"标题：<%content%>。", "标题：第一。标题：第二。"},
+        {"(a.b)<%content%>[end]", "(aXb)1[end](a.b)2[END]"},
+        {"a\\s)<%content%>.*", "a\\s)v.* a\\S)w.*"},
+        // Not plain: a line break, a wildcard, an open side.
+        {"<p>\r\n<%content%></p>", "<p> \t\n1</p><p>\r\n2</p>"},
+        {"<p><%var%>:<%content%></p>", "<p>a:1</p><p>b:2</p>"},
+        {"<%content%></p>", "1</p>2</p>"},
+        {"<p><%content%>", "<p>1<p>2"},
+    };
+    for (const Case& c : cases) {
+        const std::string pattern = RegionRuleToPattern(c.rule);
+        EXPECT_EQ(ExtractItemValue(c.rule, c.page, false), RegexFirstCapture(pattern, c.page, true)) << c.rule;
+        EXPECT_EQ(ExtractItemValue(c.rule, c.page, true), RegexJoinCaptures(pattern, c.page, "#-0-#", true))
+            << c.rule;
+    }
+    EXPECT_EQ(ExtractItemValue("<b><%content%></b>", "</b><b>x</b></b><b></b><b>y", true), "x#-0-#");
+    EXPECT_EQ(ExtractItemValue("(a.b)<%content%>[end]", "(aXb)1[end](a.b)2[END]", false), "2");
+}
+
 }  // namespace
 }  // namespace gw::rules

@@ -187,3 +187,29 @@ TEST(RegexSearch, WindowsChangeNoMatch) {
 
 }  // namespace
 }  // namespace gw::rules
+
+namespace gw::rules {
+namespace {
+
+// A budget is spent over all the matches of a search, not per match: a rule whose every match
+// is cheap still ends once the search as a whole has spent its time.
+TEST(RegexLimits, TimeBudgetCoversAllMatchesOfASearch) {
+    constexpr int kParagraphs = 4000;
+    std::string subject;
+    subject.reserve(kParagraphs * 2008);
+    for (int i = 0; i < kParagraphs; ++i) subject.append("<p>").append(2000, 'y').append("</p>");
+    for (const bool jit : {true, false}) {
+        RegexLimits limits = RegexLimits::ForSubject(subject.size());
+        limits.time = std::chrono::milliseconds(5);
+        limits.jit = jit;
+        RegexSearch search("<p>((?:a|[\\s\\S])*?)</p>", subject, limits);
+        int found = 0;
+        while (search.Next()) ++found;
+        EXPECT_EQ(search.status(), RegexStatus::LimitHit) << "jit " << jit;
+        EXPECT_GT(found, 0) << "jit " << jit;
+        EXPECT_LT(found, kParagraphs) << "jit " << jit;
+    }
+}
+
+}  // namespace
+}  // namespace gw::rules
