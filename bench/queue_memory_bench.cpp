@@ -2,8 +2,6 @@
 // articles. The run publishes the same five articles either way (the plan's per-run limit), so
 // any difference in the peak is what the queue itself costs: it must stay flat, since an
 // article step reads one row of the queue, never the queue.
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Transaction.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -18,6 +16,8 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "store/connection.h"
+#include "store/transaction.h"
 #include "support/http_server.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
@@ -58,29 +58,27 @@ long PeakWithQueue(const std::string& base, const std::string& target, int queue
     // One list step by hand gives the rows with the article addresses the site really serves.
     if (gwtest::RunProgram("gleanwrightd", {"--folder", demo.string(), "--collect-list", "1"}).exit_code != 0) return -1;
     {
-        SQLite::Database db((demo / "gw.db").string(), SQLite::OPEN_READWRITE);
-        SQLite::Transaction transaction(db);
-        SQLite::Statement copy(db,
-                               "insert into list (planid, cid, listlink, title, link, litpic, paras) select planid, cid, "
-                               "listlink, title || ' #' || ?, link, litpic, paras from list where id = 1 + (? % 4)");
-        const int have = db.execAndGet("select count(*) from list").getInt();
+        gw::store::Connection db(demo);
+        gw::store::Transaction transaction(db);
+        auto count = db.Query("select count(*) from list");
+        const int have = count.Next() ? count.Int(0) : 0;
         for (int n = have; n < queued; ++n) {
-            copy.bind(1, n);
-            copy.bind(2, n);
-            copy.exec();
-            copy.reset();
+            db.Execute("insert into list (planid, cid, listlink, title, link, litpic, paras) select planid, cid, "
+                       "listlink, title || ' #' || ?, link, litpic, paras from list where id = 1 + (? % 4)",
+                       n, n);
         }
-        SQLite::Statement post(db, "update rule_post set URLpost=?, URLchk=''");
-        post.bind(1, target);
-        post.exec();
-        db.exec("update plan set postnum=" + std::to_string(kPublishedPerRun) + ", plandelay=0");
-        transaction.commit();
+        db.Execute("update rule_post set URLpost=?, URLchk=''", target);
+        db.Execute("update plan set postnum=?, plandelay=0", kPublishedPerRun);
+        transaction.Commit();
     }
     int exit_code = -1;
     const long peak = RunAndMeasure({"--folder", demo.string(), "--once"}, exit_code);
-    SQLite::Database db((demo / "gw.db").string(), SQLite::OPEN_READONLY);
-    const int published = db.execAndGet("select count(*) from list where postflag=1").getInt();
-    const int left = db.execAndGet("select count(*) from list where actionflag=0").getInt();
+    gw::store::Connection db(demo);
+    auto counts = db.Query("select (select count(*) from list where postflag=1), "
+                           "(select count(*) from list where actionflag=0)");
+    const bool counted = counts.Next();
+    const int published = counted ? counts.Int(0) : -1;
+    const int left = counted ? counts.Int(1) : -1;
     std::printf("queued %6d: exit %d, published %d, left %d, peak RSS %ld KiB\n", queued, exit_code, published, left,
                 peak);
     return peak;

@@ -8,7 +8,6 @@
 // Debian's python3-scrapy) against the same site, and both are printed with their ratios.
 // Arguments: [N] [--scrapy SPIDER] [--back-to-back-only] [wrapper ...],
 // e.g. `whole_run_bench 30 --back-to-back-only perf record -o f --`.
-#include <SQLiteCpp/Database.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -26,6 +25,7 @@
 
 #include "store/cleaning_pairs.h"
 #include "store/item_flags.h"
+#include "store/connection.h"
 #include "support/http_server.h"
 #include "support/temp_folder.h"
 
@@ -134,30 +134,27 @@ int main(int argc, char** argv) {
         body_flags.group = kCleaningGroup;
         std::vector<gw::store::CleaningPair> pairs;
         for (const auto& [find, replacement] : kCleaningRules) pairs.push_back({find, replacement});
-        SQLite::Database db((folder / "gw.db").string(), SQLite::OPEN_READWRITE);
-        SQLite::Statement rule(db,
-                               "insert into rule_c (id, name, Urllist, RLlist, RLlisttitle, pagesname, pagesitem, "
-                               "userpararule, userparaflag, zhengliname, zhengliitem, urlattr, ljxzlw) values (1, 'c', "
-                               "?, '<ul><%content%></ul>', '<a href=\"<%fileid%>\"><%title%></a>', 'p', "
-                               "'<@p@>标题\r\n正文<@/p@>', ?, ?, ?, ?, 'href\r\nsrc', 'mailto:\r\njavascript:')");
-        rule.bind(1, site.Url("/list.html"));
-        rule.bind(2, "<@标题@><h1><%content%></h1><@/标题@><@正文@><div id=\"body\"><%content%></div></body>"
-                     "<@/正文@>");
-        rule.bind(3, gw::store::WriteItemFlags("", "正文", "正文", body_flags));
-        rule.bind(4, kCleaningGroup);
-        rule.bind(5, gw::store::WriteCleaningGroup("", kCleaningGroup, kCleaningGroup, pairs));
-        rule.exec();
-        SQLite::Statement post(db,
-                               "insert into rule_post (id, name, URLpost, ptitle, pcontent, paralist, paralistvalue, "
-                               "len_c_s, len_c_l) values (1, 'p', ?, 'title', 'content', 'title\r\ncontent', "
-                               "'<@title@><[标题]><@/title@>\r\n<@content@><[正文]><@/content@>', 0, 1000000)");
-        post.bind(1, site.Url("/post.php"));
-        post.exec();
-        db.exec("insert into rule_key (id, name) values (1, 'k');"
-                "insert into glist (g_id, g_name, g_type) values (1, 'g', 'plan');"
-                "insert into plan (id, name, g_id, rulecj, rulemg, rulepost, plandelay) values (1, 'plan', 1, 1, 1, "
-                "1, 0); update base set delaytime=0");
-        db.exec("update plan set postnum=" + std::to_string(articles) + "; update rule_c set getnum=0");
+        gw::store::Connection db(folder);
+        db.Execute("insert into rule_c (id, name, Urllist, RLlist, RLlisttitle, pagesname, pagesitem, "
+                   "userpararule, userparaflag, zhengliname, zhengliitem, urlattr, ljxzlw) values (1, 'c', "
+                   "?, '<ul><%content%></ul>', '<a href=\"<%fileid%>\"><%title%></a>', 'p', "
+                   "'<@p@>标题\r\n正文<@/p@>', ?, ?, ?, ?, 'href\r\nsrc', 'mailto:\r\njavascript:')",
+                   site.Url("/list.html"),
+                   "<@标题@><h1><%content%></h1><@/标题@><@正文@><div id=\"body\"><%content%></div></body>"
+                   "<@/正文@>",
+                   gw::store::WriteItemFlags("", "正文", "正文", body_flags), kCleaningGroup,
+                   gw::store::WriteCleaningGroup("", kCleaningGroup, kCleaningGroup, pairs));
+        db.Execute("insert into rule_post (id, name, URLpost, ptitle, pcontent, paralist, paralistvalue, "
+                   "len_c_s, len_c_l) values (1, 'p', ?, 'title', 'content', 'title\r\ncontent', "
+                   "'<@title@><[标题]><@/title@>\r\n<@content@><[正文]><@/content@>', 0, 1000000)",
+                   site.Url("/post.php"));
+        db.Execute("insert into rule_key (id, name) values (1, 'k')");
+        db.Execute("insert into glist (g_id, g_name, g_type) values (1, 'g', 'plan')");
+        db.Execute("insert into plan (id, name, g_id, rulecj, rulemg, rulepost, plandelay, postnum) values (1, "
+                   "'plan', 1, 1, 1, 1, 0, ?)",
+                   articles);
+        db.Execute("update base set delaytime=0");
+        db.Execute("update rule_c set getnum=0");
         return folder;
     };
 
@@ -185,8 +182,9 @@ int main(int argc, char** argv) {
         const int posts_before = posts.load();
         const long long bytes_before = posted_bytes.load();
         usage = Run(run);
-        SQLite::Database db((folder / "gw.db").string(), SQLite::OPEN_READONLY);
-        const int published = db.execAndGet("select count(*) from list where postflag=1 and errflag=0").getInt();
+        gw::store::Connection db(folder);
+        auto count = db.Query("select count(*) from list where postflag=1 and errflag=0");
+        const int published = count.Next() ? count.Int(0) : 0;
         usage.articles = published;
         std::printf("gleanwrightd --once (%s): exit %d, %d articles, %d published, %d posts received (%lld bytes)\n",
                     back_to_back ? "back_to_back=1" : "one article per tick", usage.exit_code, articles, published,

@@ -8,8 +8,6 @@
 // With postgres, each run's folder is copied into a fresh database of a PostgreSQL server the
 // benchmark starts on 127.0.0.1 (as the tests do) and the workers get --database. The loop takes
 // one step a second per worker, so one worker needs about P * (A + 2) seconds.
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Transaction.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -27,7 +25,9 @@
 #include <thread>
 #include <vector>
 
+#include "store/connection.h"
 #include "store/store_copy.h"
+#include "store/transaction.h"
 #include "support/http_server.h"
 #include "support/postgres_server.h"
 #include "support/temp_folder.h"
@@ -46,33 +46,26 @@ std::filesystem::path MakeFolder(const gwtest::TempFolder& dir, gwtest::TestHttp
     auto folder = dir.path() / ("gw" + std::to_string(plans));
     std::filesystem::create_directories(folder);
     std::filesystem::copy_file(std::filesystem::path(GW_BIN_DIR) / "gw.db", folder / "gw.db");
-    SQLite::Database db((folder / "gw.db").string(), SQLite::OPEN_READWRITE);
-    db.exec("update base set delaytime=0; insert into glist (g_id, g_name, g_type) values (1, 'g', 'plan');"
-            "insert into rule_key (id, name) values (1, 'k')");
-    SQLite::Statement post(db,
-                           "insert into rule_post (id, name, URLpost, ptitle, paralist, paralistvalue) values "
-                           "(1, 'p', ?, 'title', 'title\r\ncontent', "
-                           "'<@title@><[标题]><@/title@>\r\n<@content@><[正文]><@/content@>')");
-    post.bind(1, site.Url("/post.php"));
-    post.exec();
-    SQLite::Transaction transaction(db);
+    gw::store::Connection db(folder);
+    db.Execute("update base set delaytime=0");
+    db.Execute("insert into glist (g_id, g_name, g_type) values (1, 'g', 'plan')");
+    db.Execute("insert into rule_key (id, name) values (1, 'k')");
+    db.Execute("insert into rule_post (id, name, URLpost, ptitle, paralist, paralistvalue) values "
+               "(1, 'p', ?, 'title', 'title\r\ncontent', "
+               "'<@title@><[标题]><@/title@>\r\n<@content@><[正文]><@/content@>')",
+               site.Url("/post.php"));
+    gw::store::Transaction transaction(db);
     for (int plan = 1; plan <= plans; ++plan) {
-        SQLite::Statement rule(db,
-                               "insert into rule_c (id, name, getnum, Urllist, RLlist, RLlisttitle, pagesname, "
-                               "pagesitem, userpararule) values (?, 'c', 0, ?, '<ul><%content%></ul>', "
-                               "'<a href=\"<%fileid%>\"><%title%></a>', 'p', '<@p@>标题\r\n正文<@/p@>', ?)");
-        rule.bind(1, plan);
-        rule.bind(2, site.Url("/p" + std::to_string(plan) + "/list.html"));
-        rule.bind(3, "<@标题@><h1><%content%></h1><@/标题@><@正文@><div><%content%></div><@/正文@>");
-        rule.exec();
-        SQLite::Statement row(db,
-                              "insert into plan (id, name, g_id, rulecj, rulemg, rulepost, plandelay) "
-                              "values (?, 'plan', 1, ?, 1, 1, 0)");
-        row.bind(1, plan);
-        row.bind(2, plan);
-        row.exec();
+        db.Execute("insert into rule_c (id, name, getnum, Urllist, RLlist, RLlisttitle, pagesname, "
+                   "pagesitem, userpararule) values (?, 'c', 0, ?, '<ul><%content%></ul>', "
+                   "'<a href=\"<%fileid%>\"><%title%></a>', 'p', '<@p@>标题\r\n正文<@/p@>', ?)",
+                   plan, site.Url("/p" + std::to_string(plan) + "/list.html"),
+                   "<@标题@><h1><%content%></h1><@/标题@><@正文@><div><%content%></div><@/正文@>");
+        db.Execute("insert into plan (id, name, g_id, rulecj, rulemg, rulepost, plandelay) "
+                   "values (?, 'plan', 1, ?, 1, 1, 0)",
+                   plan, plan);
     }
-    transaction.commit();
+    transaction.Commit();
     return folder;
 }
 

@@ -43,23 +43,23 @@ std::string FailureKind(int errflag) {
 
 RunSummary CountRows(gw::store::Connection& db) {
     RunSummary counts;
-    SQLite::Statement query = db.Query(
+    auto query = db.Query(
         "select count(*), coalesce(sum(actionflag<>0 and errflag=0), 0), coalesce(sum(actionflag<>0 and errflag=1), 0), "
         "coalesce(sum(actionflag<>0 and errflag not in (0, 1)), 0), coalesce(sum(actionflag=0 and tries>0), 0) "
         "from list");
-    if (query.executeStep()) {
-        counts.collected = query.getColumn(0).getInt64();
-        counts.published = query.getColumn(1).getInt64();
-        counts.duplicates = query.getColumn(2).getInt64();
-        counts.failed = query.getColumn(3).getInt64();
-        counts.waiting = query.getColumn(4).getInt64();
+    if (query.Next()) {
+        counts.collected = query.Int64(0);
+        counts.published = query.Int64(1);
+        counts.duplicates = query.Int64(2);
+        counts.failed = query.Int64(3);
+        counts.waiting = query.Int64(4);
     }
     // Articles that failed, whether final or back in the queue for another attempt.
-    SQLite::Statement kinds = db.Query(
+    auto kinds = db.Query(
         "select errflag, count(*) from list where errflag not in (0, 1) and (actionflag<>0 or tries>0) "
         "group by errflag");
-    while (kinds.executeStep()) {
-        counts.failed_by_kind[FailureKind(kinds.getColumn(0).getInt())] += kinds.getColumn(1).getInt64();
+    while (kinds.Next()) {
+        counts.failed_by_kind[FailureKind(kinds.Int(0))] += kinds.Int64(1);
     }
     return counts;
 }

@@ -233,10 +233,9 @@ bool RunStep(gw::engine::StepContext& ctx, const std::string& step, const std::s
         // The article's own plan is the current one; without an id, the plan of the oldest
         // unprocessed article.
         std::string plan = "0";
-        SQLite::Statement query = id.empty()
-                                      ? ctx.db.Query("select planid from list where actionflag=0 order by id limit 1")
-                                      : ctx.db.Query("select planid from list where id=?", *gw::store::ParseId(id));
-        if (query.executeStep() && !query.getColumn(0).isNull()) plan = query.getColumn(0).getString();
+        auto query = id.empty() ? ctx.db.Query("select planid from list where actionflag=0 order by id limit 1")
+                                : ctx.db.Query("select planid from list where id=?", *gw::store::ParseId(id));
+        if (query.Next() && !query.IsNull(0)) plan = query.Text(0);
         state.CurrentPlanId = plan;
         completed = gw::engine::ProcessArticle(ctx, id);
     }
@@ -367,7 +366,7 @@ int Run(const std::filesystem::path& folder, const Options& options) {
         return kStartFailed;
     }
     // Each of N writers may wait behind the other N - 1.
-    if (options.jobs > 1) db->Database().setBusyTimeout(gw::store::kBusyTimeoutMs * options.jobs);
+    if (options.jobs > 1) db->SetBusyTimeout(gw::store::kBusyTimeoutMs * options.jobs);
     gw::store::Settings settings;
     if (!gw::store::LoadSettings(*db, settings, error)) {
         host.WriteLog(Pane::Info, "警告：" + error, Colour::red);

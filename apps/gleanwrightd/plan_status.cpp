@@ -1,12 +1,10 @@
 #include "plan_status.h"
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
-
 #include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "engine/auto_start.h"
+#include "store/connection.h"
 #include "store/ini_file.h"
 
 namespace gleanwrightd {
@@ -21,24 +19,23 @@ struct PlanStatus {
     std::string last_error;
 };
 
-long long Count(SQLite::Database& db, const char* sql, std::int64_t plan_id) {
-    SQLite::Statement query(db, sql);
-    query.bind(1, plan_id);
-    return query.executeStep() ? query.getColumn(0).getInt64() : 0;
+long long Count(gw::store::Connection& db, const char* sql, std::int64_t plan_id) {
+    auto query = db.Query(sql, plan_id);
+    return query.Next() ? query.Int64(0) : 0;
 }
 
 // The later of the last failed list step (from the INI) and the last failed article (from its
 // row), as "time text".
-std::string LastError(SQLite::Database& db, const std::filesystem::path& ini, std::int64_t plan_id) {
+std::string LastError(gw::store::Connection& db, const std::filesystem::path& ini, std::int64_t plan_id) {
     std::string list_error = gw::store::IniReadString(ini, kPlanStatusSection, LastErrorKey(plan_id), "");
-    SQLite::Statement query(db,
-                            "select posttime, errflag, title from list where planid=? and errflag not in (0, 1) "
-                            "and (actionflag<>0 or tries>0) order by posttime desc, id desc limit 1");
-    query.bind(1, plan_id);
-    if (!query.executeStep()) return list_error;
-    const std::string article_error = query.getColumn(0).getString() + " article \"" +
-                                      query.getColumn(2).getString() + "\" failed with errflag " +
-                                      std::to_string(query.getColumn(1).getInt());
+    auto query = db.Query(
+        "select posttime, errflag, title from list where planid=? and errflag not in (0, 1) "
+        "and (actionflag<>0 or tries>0) order by posttime desc, id desc limit 1",
+        plan_id);
+    if (!query.Next()) return list_error;
+    const std::string article_error = query.Text(0) + " article \"" +
+                                      query.Text(2) + "\" failed with errflag " +
+                                      std::to_string(query.Int(1));
     // Both start with "yyyy-mm-dd hh:nn:ss", so the text order is the time order.
     return list_error.substr(0, 19) > article_error.substr(0, 19) ? list_error : article_error;
 }
@@ -53,21 +50,19 @@ bool PrintPlanStatus(const std::filesystem::path& folder, const std::optional<st
     const auto ini = gw::store::IniPath(folder);
     std::vector<PlanStatus> rows;
     try {
-        SQLite::Database db((folder / "gw.db").string(), SQLite::OPEN_READONLY);
-        db.setBusyTimeout(5000);
+        gw::store::Connection db(folder);
         std::vector<std::int64_t> ids;
         if (plans) {
             ids = *plans;
         } else {
-            SQLite::Statement ticked(db, "select recplansel from base");
-            if (ticked.executeStep()) ids = gw::engine::PlanIdsOf(ticked.getColumn(0).getString());
+            auto ticked = db.Query("select recplansel from base");
+            if (ticked.Next()) ids = gw::engine::PlanIdsOf(ticked.Text(0));
         }
         for (const std::int64_t id : ids) {
             PlanStatus row;
             row.id = id;
-            SQLite::Statement name(db, "select name from plan where id=?");
-            name.bind(1, id);
-            row.name = name.executeStep() ? name.getColumn(0).getString() : std::string("(no such plan)");
+            auto name = db.Query("select name from plan where id=?", id);
+            row.name = name.Next() ? name.Text(0) : std::string("(no such plan)");
             row.queue = Count(db, "select count(*) from list where planid=? and actionflag=0", id);
             row.published_today = Count(db,
                                         "select count(*) from list where planid=? and actionflag<>0 and errflag=0 "

@@ -39,7 +39,7 @@ std::optional<ImportGroup> FindOrMakeGroup(gw::store::Connection& db, RuleKind k
     const char* key = gw::store::RuleKindKey(kind);
     auto query = name ? db.Query("select g_id from glist where g_type=? and g_name=? order by g_id limit 1", key, *name)
                       : db.Query("select g_id from glist where g_type=? order by g_id limit 1", key);
-    if (query.executeStep()) return ImportGroup{query.getColumn(0).getInt64(), false, {}};
+    if (query.Next()) return ImportGroup{query.Int64(0), false, {}};
     const gw::store::ItemKind item_kind = *gw::store::KindFromKey(key);
     if (!name) {
         const gw::store::TreeGroup made = gw::store::AddGroup(db, item_kind);

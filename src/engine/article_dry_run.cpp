@@ -1,7 +1,5 @@
 #include "engine/article_dry_run.h"
 
-#include <SQLiteCpp/Exception.h>
-
 #include "engine/article_step.h"
 #include "engine/data_items.h"
 #include "engine/post_params.h"
@@ -17,7 +15,7 @@ public:
     ~QueryOnly() {
         try {
             db_.Execute("PRAGMA query_only = OFF");
-        } catch (const SQLite::Exception&) {
+        } catch (const store::StoreError&) {
             // The connection is closed right after a dry run; nothing else uses it.
         }
     }
@@ -51,7 +49,7 @@ bool DryRunArticle(StepContext& ctx, store::RecordId plan_id, const std::string&
         if (!stage(RunTitleItem(ctx, article), "标题数据项未通过")) return false;
         if (!stage(RunTitleTranslation(ctx, article), "标题翻译失败")) return false;
         if (!stage(RunOtherItems(ctx, article), "数据项未通过")) return false;
-    } catch (const SQLite::Exception& error) {
+    } catch (const store::StoreError& error) {
         write(std::string(">>错误：") + error.what(), TestColour::red);
         return false;
     }

@@ -1,8 +1,5 @@
 #include "engine/article_outcome.h"
 
-#include <SQLiteCpp/Exception.h>
-#include <sqlite3.h>
-
 #include "engine/wait_pumping.h"
 #include "platform/test_pause.h"
 #include "store/list_codes.h"
@@ -29,21 +26,8 @@ void Write(store::Connection& db, const UnwrittenOutcome& outcome) {
 }  // namespace
 
 bool IsStoreFailure(const std::exception& error) {
-    const auto* sqlite = dynamic_cast<const SQLite::Exception*>(&error);
-    if (!sqlite) return false;
-    switch (sqlite->getErrorCode() & 0xff) {
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-        case SQLITE_NOMEM:
-        case SQLITE_READONLY:
-        case SQLITE_IOERR:
-        case SQLITE_CORRUPT:
-        case SQLITE_FULL:
-        case SQLITE_CANTOPEN:
-        case SQLITE_PROTOCOL:
-        case SQLITE_NOTADB: return true;
-        default: return false;
-    }
+    const auto* store_error = dynamic_cast<const store::StoreError*>(&error);
+    return store_error && store_error->MachineFault();
 }
 
 bool IsPassingFailure(bool answered, int status) {

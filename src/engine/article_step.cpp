@@ -1,6 +1,5 @@
 #include "engine/article_step.h"
 
-#include <SQLiteCpp/Exception.h>
 
 #include <filesystem>
 #include <optional>
@@ -23,10 +22,7 @@
 namespace gw::engine {
 namespace {
 
-// The folder of gw.db is the program folder.
-std::filesystem::path ProgramFolder(StepContext& ctx) {
-    return std::filesystem::path(ctx.db.Database().getFilename()).parent_path();
-}
+std::filesystem::path ProgramFolder(StepContext& ctx) { return ctx.db.Folder(); }
 
 using Outcome = UnwrittenOutcome;
 
@@ -226,7 +222,7 @@ bool ProcessArticle(StepContext& ctx, const std::string& article_id) {
             }
         }
         return completed;
-    } catch (const SQLite::Exception& error) {
+    } catch (const store::StoreError& error) {
         // A read the store refused (busy, I/O error): the article's row is as it was.
         host.WriteLog(Pane::Info, std::string("警告：") + error.what(), Colour::red);
         EnterStoreFault(ctx, error.what());

@@ -8,7 +8,7 @@
 
 namespace gw::engine {
 
-// False when the mode checks nothing. Throws SQLite::Exception when the query fails.
+// False when the mode checks nothing. Throws StoreError when the query fails.
 bool IsListedArticle(store::Connection& db, const store::PlanRecord& plan, const std::string& link,
                      const std::string& title);
 

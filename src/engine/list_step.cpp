@@ -1,8 +1,5 @@
 #include "engine/list_step.h"
 
-#include <SQLiteCpp/Exception.h>
-#include <SQLiteCpp/Transaction.h>
-
 #include <algorithm>
 #include <chrono>
 #include <numeric>
@@ -22,6 +19,7 @@
 #include "rules/pattern.h"
 #include "rules/text.h"
 #include "store/loaders.h"
+#include "store/transaction.h"
 #include "store/validate.h"
 
 namespace gw::engine {
@@ -48,7 +46,7 @@ std::string NextListAddress(StepContext& ctx, store::CollectionRule& rule) {
     try {
         ctx.db.Execute("update rule_c set Urllist=? where id=?", rotated, rule.id);
         rule.Urllist = rotated;
-    } catch (const SQLite::Exception&) {
+    } catch (const store::StoreError&) {
         // The rotation is a convenience: the visit goes on with the address taken.
     }
     if (address.empty()) {
@@ -113,7 +111,7 @@ int StoreEntries(StepContext& ctx, const store::PlanRecord& plan, const std::str
     try {
         // Writer from the start: a transaction that reads first and writes later is refused at once
         // (no busy wait) when another worker wrote in between.
-        SQLite::Transaction transaction(ctx.db.Database(), SQLite::TransactionBehavior::IMMEDIATE);
+        store::Transaction transaction(ctx.db, store::BeginMode::immediate);
         for (std::size_t k = entries.size(); k-- > 0;) {
             ctx.host.Pump();
             if (ctx.state.StopFlag) {
@@ -127,7 +125,7 @@ int StoreEntries(StepContext& ctx, const store::PlanRecord& plan, const std::str
                 WaitPumping(ctx.host, ctx.state, 2);
                 try {
                     if (IsListedArticle(ctx.db, plan, entry.link, title)) continue;
-                } catch (const SQLite::Exception& error) {
+                } catch (const store::StoreError& error) {
                     if (IsStoreFailure(error)) throw;
                     ctx.host.WriteLog(Pane::Info, "警告：文章网址" + entry.link + "有误，不能查询是否已存在该文章，处理下一篇",
                                       Colour::purple);
@@ -139,7 +137,7 @@ int StoreEntries(StepContext& ctx, const store::PlanRecord& plan, const std::str
                     "insert into list(planid,cid,listlink,title,link,litpic,paras,chkflag,actionflag,posttime,postflag,"
                     "errflag) values(?,?,?,?,?,?,?,0,0,now(),0,0)",
                     plan.id, plan.rulecj, list_url, title, entry.link, entry.litpic, entry.paras);
-            } catch (const SQLite::Exception& error) {
+            } catch (const store::StoreError& error) {
                 // A store that cannot take rows ends the whole visit: the transaction is gone.
                 if (IsStoreFailure(error)) throw;
                 ctx.host.WriteLog(Pane::codeview_fx, std::string("警告：") + error.what(), Colour::red);
@@ -149,8 +147,8 @@ int StoreEntries(StepContext& ctx, const store::PlanRecord& plan, const std::str
             results += (results.empty() ? "" : "\r\n") + std::to_string(stored) + "." + entry.link;
         }
         if (stored > 0) platform::TestPausePoint("list-transaction");
-        transaction.commit();
-    } catch (const SQLite::Exception& error) {
+        transaction.Commit();
+    } catch (const store::StoreError& error) {
         ctx.host.WriteLog(Pane::Info, std::string("警告：") + error.what(), Colour::red);
         if (IsStoreFailure(error)) EnterStoreFault(ctx, error.what());
         stored = 0;

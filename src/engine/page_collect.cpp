@@ -1,4 +1,3 @@
-#include <SQLiteCpp/Exception.h>
 
 #include "engine/article_step.h"
 #include "engine/list_step.h"

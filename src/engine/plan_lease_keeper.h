@@ -15,7 +15,7 @@ namespace gw::engine {
 class PlanLeaseKeeper {
 public:
     // seconds: how long a lease lasts without renewal; clock: seconds since the epoch. The store's
-    // errors are thrown as they come (SQLite::Exception).
+    // errors are thrown as they come (StoreError).
     PlanLeaseKeeper(store::Connection& db, std::string holder, int seconds,
                     std::function<std::int64_t()> clock = nullptr);
 

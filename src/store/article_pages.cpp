@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <variant>
 
-#include <SQLiteCpp/Transaction.h>
+#include "store/transaction.h"
 
 namespace gw::store {
 namespace {
@@ -46,13 +46,14 @@ Condition WhereOf(const ArticleFilter& filter) {
     return where;
 }
 
-void BindValues(SQLite::Statement& statement, const std::vector<Value>& values) {
-    int index = 0;
+std::vector<SqlValue> BoundValues(const std::vector<Value>& values) {
+    std::vector<SqlValue> bound;
+    bound.reserve(values.size());
     for (const Value& value : values) {
-        ++index;
-        if (const auto* number = std::get_if<std::int64_t>(&value)) statement.bind(index, *number);
-        else statement.bind(index, std::get<std::string>(value));
+        if (const auto* number = std::get_if<std::int64_t>(&value)) bound.emplace_back(*number);
+        else bound.emplace_back(std::string_view(std::get<std::string>(value)));
     }
+    return bound;
 }
 
 }  // namespace
@@ -61,9 +62,8 @@ ArticlePages::ArticlePages(Connection& db, ArticlePageState& state) : db_(db), s
 
 std::int64_t ArticlePages::Count() {
     const Condition where = WhereOf(state_.filter);
-    SQLite::Statement query(db_.Database(), "select count(*) from list" + where.sql);
-    BindValues(query, where.values);
-    return query.executeStep() ? query.getColumn(0).getInt64() : 0;
+    store::Rows query = db_.QueryValues("select count(*) from list" + where.sql, BoundValues(where.values));
+    return query.Next() ? query.Int64(0) : 0;
 }
 
 void ArticlePages::Run(ArticlePageState::Anchor anchor, std::int64_t anchor_id, int limit) {
@@ -79,21 +79,21 @@ void ArticlePages::Run(ArticlePageState::Anchor anchor, std::int64_t anchor_id, 
     if (anchor == Anchor::above) where.sql += " and id>?";
     if (anchor == Anchor::below || anchor == Anchor::above) where.values.emplace_back(anchor_id);
     where.values.emplace_back(static_cast<std::int64_t>(limit));
-    SQLite::Statement query(db_.Database(),
-                            "select id, planid, title, link, posttime, postflag, actionflag, chkflag, errflag "
-                            "from list" + where.sql + (upwards ? " order by id limit ?" : " order by id desc limit ?"));
-    BindValues(query, where.values);
-    while (query.executeStep()) {
+    store::Rows query = db_.QueryValues(
+        "select id, planid, title, link, posttime, postflag, actionflag, chkflag, errflag "
+                            "from list" + where.sql + (upwards ? " order by id limit ?" : " order by id desc limit ?"),
+        BoundValues(where.values));
+    while (query.Next()) {
         ArticleListRow row;
-        row.id = query.getColumn(0).getInt64();
-        row.planid = query.getColumn(1).getInt64();
-        row.title = query.getColumn(2).getString();
-        row.link = query.getColumn(3).getString();
-        row.posttime = query.getColumn(4).getString();
-        row.postflag = query.getColumn(5).getInt() != 0;
-        row.actionflag = query.getColumn(6).getInt() != 0;
-        row.chkflag = query.getColumn(7).getInt() != 0;
-        row.errflag = query.getColumn(8).getInt();
+        row.id = query.Int64(0);
+        row.planid = query.Int64(1);
+        row.title = query.Text(2);
+        row.link = query.Text(3);
+        row.posttime = query.Text(4);
+        row.postflag = query.Int(5) != 0;
+        row.actionflag = query.Int(6) != 0;
+        row.chkflag = query.Int(7) != 0;
+        row.errflag = query.Int(8);
         rows_.push_back(std::move(row));
     }
     if (upwards) std::reverse(rows_.begin(), rows_.end());
@@ -141,32 +141,21 @@ void ArticlePages::Refresh() { Run(state_.anchor, state_.anchor_id, state_.limit
 
 int MarkArticles(Connection& db, const std::vector<std::int64_t>& ids, bool actionflag,
                  std::optional<bool> postflag) {
-    SQLite::Transaction transaction(db.Database());
-    SQLite::Statement update(db.Database(), postflag ? "update list set actionflag=?, postflag=? where id=?"
-                                                     : "update list set actionflag=? where id=?");
+    Transaction transaction(db);
     int changed = 0;
     for (const std::int64_t id : ids) {
-        update.reset();
-        int index = 0;
-        update.bind(++index, actionflag ? 1 : 0);
-        if (postflag) update.bind(++index, *postflag ? 1 : 0);
-        update.bind(++index, id);
-        changed += update.exec();
+        changed += postflag ? db.Execute("update list set actionflag=?, postflag=? where id=?", actionflag, *postflag, id)
+                            : db.Execute("update list set actionflag=? where id=?", actionflag, id);
     }
-    transaction.commit();
+    transaction.Commit();
     return changed;
 }
 
 int DeleteArticles(Connection& db, const std::vector<std::int64_t>& ids) {
-    SQLite::Transaction transaction(db.Database());
-    SQLite::Statement remove(db.Database(), "delete from list where id=?");
+    Transaction transaction(db);
     int removed = 0;
-    for (const std::int64_t id : ids) {
-        remove.reset();
-        remove.bind(1, id);
-        removed += remove.exec();
-    }
-    transaction.commit();
+    for (const std::int64_t id : ids) removed += db.Execute("delete from list where id=?", id);
+    transaction.Commit();
     return removed;
 }
 

@@ -1,33 +1,12 @@
 #include "store/connection.h"
 
-#include <sqlite3.h>
+#include <ctime>
+#include <utility>
 
-#include <SQLiteCpp/Exception.h>
-
+#include "store/sqlite_backend.h"
 #include "store/store_location.h"
 
-#include <ctime>
-#include <system_error>
-
 namespace gw::store {
-namespace {
-
-void SqlNow(sqlite3_context* context, int, sqlite3_value**) {
-    const std::string text = Now();
-    sqlite3_result_text(context, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-}
-
-SQLite::Database OpenExisting(const std::filesystem::path& folder) {
-    const std::filesystem::path file = folder / kDatabaseFileName;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) {
-        throw SQLite::Exception(kMissingDatabaseMessage);
-    }
-    // Without OPEN_CREATE a file that vanished in between is an error, not a new empty database.
-    return SQLite::Database(file, SQLite::OPEN_READWRITE, kBusyTimeoutMs);
-}
-
-}  // namespace
 
 std::string Now() {
     const std::time_t t = std::time(nullptr);
@@ -38,20 +17,23 @@ std::string Now() {
     return text;
 }
 
-Connection::Connection(const std::filesystem::path& folder) : db_(OpenExisting(folder)) {
-    // Reading the schema proves the file is a database before anything relies on it.
-    db_.execAndGet("select count(*) from sqlite_master");
-    db_.exec("pragma journal_mode=wal");
-    db_.createFunction("now", 0, false, nullptr, &SqlNow, nullptr, nullptr, nullptr);
+Connection::Connection(const std::filesystem::path& folder)
+    : backend_(std::make_unique<SqliteBackend>(folder)), folder_(folder) {}
+
+Connection::Connection(std::unique_ptr<StoreBackend> backend, std::filesystem::path folder)
+    : backend_(std::move(backend)), folder_(std::move(folder)) {}
+
+Connection::~Connection() = default;
+Connection::Connection(Connection&&) noexcept = default;
+Connection& Connection::operator=(Connection&&) noexcept = default;
+
+void Connection::SetBusyTimeout(int milliseconds) {
+    if (SQLite::Database* sqlite = Sqlite()) sqlite->setBusyTimeout(milliseconds);
 }
 
-SQLite::Statement& Connection::Prepared(const std::string& sql) {
-    // Statements built with values in their text would pile up: past this many, start afresh.
-    constexpr std::size_t kMostKept = 64;
-    if (const auto kept = prepared_.find(sql); kept != prepared_.end()) return *kept->second;
-    if (prepared_.size() >= kMostKept) prepared_.clear();
-    auto statement = std::make_unique<SQLite::Statement>(db_, sql);
-    return *prepared_.emplace(sql, std::move(statement)).first->second;
+SQLite::Database* Connection::Sqlite() {
+    auto* sqlite = dynamic_cast<SqliteBackend*>(backend_.get());
+    return sqlite ? &sqlite->Database() : nullptr;
 }
 
 std::optional<Connection> OpenDatabase(const std::filesystem::path& folder, std::string& error) {

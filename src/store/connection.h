@@ -1,19 +1,25 @@
 #pragma once
-// The one database connection of the process and the way statements run on it.
-// Every value reaches SQL as a bound parameter; ids are bound as integers.
-// Database errors are thrown as SQLite::Exception: the step that runs the statement catches them.
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
-
+// The store's connection and the way statements run on it, whichever database is behind it.
+// Every value reaches SQL as a bound parameter; ids are bound as integers. Failures are thrown as
+// StoreError: the step that runs the statement catches them.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
+
+#include "store/rows.h"
+#include "store/store_backend.h"
+#include "store/store_error.h"
+
+namespace SQLite {
+class Database;
+}  // namespace SQLite
 
 namespace gw::store {
 
@@ -24,85 +30,92 @@ inline constexpr int kBusyTimeoutMs = 5000;
 // Local time as "yyyy-mm-dd hh:nn:ss", the form every Date/Time column holds.
 std::string Now();
 
-// Statements are written in SQLite's dialect: "limit n" where Jet wrote "top n", now() as above
-// (registered on the connection), instr(lower(a), lower(b)) for a case-blind InStr.
+namespace detail {
+
+template <typename T>
+struct IsOptional : std::false_type {};
+template <typename T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+// Yes/No is bound as 1 or 0, every other integer as a 64-bit integer; an empty optional as NULL.
+template <typename T>
+SqlValue ToSqlValue(const T& value) {
+    if constexpr (std::is_same_v<T, std::nullptr_t>) {
+        return nullptr;
+    } else if constexpr (std::is_same_v<T, bool>) {
+        return std::int64_t{value ? 1 : 0};
+    } else if constexpr (std::is_integral_v<T>) {
+        return static_cast<std::int64_t>(value);
+    } else if constexpr (std::is_floating_point_v<T>) {
+        return static_cast<double>(value);
+    } else if constexpr (IsOptional<T>::value) {
+        if (value) return ToSqlValue(*value);
+        return nullptr;
+    } else if constexpr (std::is_same_v<std::decay_t<T>, const char*> || std::is_same_v<std::decay_t<T>, char*>) {
+        if (value == nullptr) return nullptr;
+        return std::string_view(value);
+    } else {
+        static_assert(std::is_convertible_v<const T&, std::string_view>, "a value the store cannot bind");
+        return std::string_view(value);
+    }
+}
+
+}  // namespace detail
+
 class Connection {
 public:
     // Opens gw.db of the folder for reading and writing; the file is never created here.
-    // Throws SQLite::Exception when it cannot be opened or is not a database.
+    // Throws StoreError when it cannot be opened or is not a database.
     explicit Connection(const std::filesystem::path& folder);
-
-    SQLite::Database& Database() { return db_; }
+    // A store on another database; `folder` is the program folder when there is one.
+    explicit Connection(std::unique_ptr<StoreBackend> backend, std::filesystem::path folder = {});
+    ~Connection();
+    Connection(Connection&&) noexcept;
+    Connection& operator=(Connection&&) noexcept;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
 
     // Runs one statement with its values bound in order; returns the number of changed rows.
-    // The statement is prepared once and kept: an article step writes the same few rows each
-    // time, and compiling the SQL cost more than running it.
     template <typename... Values>
     int Execute(const std::string& sql, const Values&... values) {
-        SQLite::Statement& statement = Prepared(sql);
-        const ResetAfterUse reset{statement};
-        BindAll(statement, values...);
-        return statement.exec();
+        const std::array<SqlValue, sizeof...(Values)> bound{detail::ToSqlValue(values)...};
+        return backend_->Execute(sql, bound);
+    }
+    int ExecuteValues(const std::string& sql, std::span<const SqlValue> values) {
+        return backend_->Execute(sql, values);
     }
 
-    // Prepares a query with its values bound in order; step it with executeStep().
+    // Runs a query with its values bound in order; read its rows with Rows::Next().
     template <typename... Values>
-    SQLite::Statement Query(const std::string& sql, const Values&... values) {
-        SQLite::Statement statement(db_, sql);
-        BindAll(statement, values...);
-        return statement;
+    Rows Query(const std::string& sql, const Values&... values) {
+        const std::array<SqlValue, sizeof...(Values)> bound{detail::ToSqlValue(values)...};
+        return Rows(backend_->Query(sql, bound));
+    }
+    Rows QueryValues(const std::string& sql, std::span<const SqlValue> values) {
+        return Rows(backend_->Query(sql, values));
     }
 
-    std::int64_t LastInsertId() const { return db_.getLastInsertRowid(); }
+    std::int64_t LastInsertId() { return backend_->LastInsertId(); }
+    DatabaseKind Kind() const { return backend_->Kind(); }
+
+    void Begin(BeginMode mode) { backend_->Begin(mode); }
+    void Commit() { backend_->Commit(); }
+    void Rollback() { backend_->Rollback(); }
+
+    // The program folder (downloads, logs, Gleanwright.ini); empty for a store without one.
+    const std::filesystem::path& Folder() const { return folder_; }
+
+    // How long a statement waits for another writer of gw.db; a database server queues its
+    // writers itself, so elsewhere this does nothing.
+    void SetBusyTimeout(int milliseconds);
+
+    // gw.db underneath for the SQLite-only code of src/store (upgrade, copy, schema, rebuild);
+    // nullptr on any other database.
+    SQLite::Database* Sqlite();
 
 private:
-    // Leaves a kept statement reset (no lock held, whatever the step gave) and without values.
-    struct ResetAfterUse {
-        SQLite::Statement& statement;
-        ~ResetAfterUse() {
-            statement.tryReset();
-            try {
-                statement.clearBindings();
-            } catch (const SQLite::Exception&) {
-                // Only a misuse fails here; the next use binds every value afresh anyway.
-            }
-        }
-    };
-    SQLite::Statement& Prepared(const std::string& sql);
-
-    static void BindOne(SQLite::Statement& s, int i, std::nullptr_t) { s.bind(i); }
-    // Yes/No is stored as 1 or 0; every other integer as a 64-bit integer.
-    template <typename T>
-        requires std::is_integral_v<T>
-    static void BindOne(SQLite::Statement& s, int i, T v) {
-        if constexpr (std::is_same_v<T, bool>) {
-            s.bind(i, v ? 1 : 0);
-        } else {
-            s.bind(i, static_cast<std::int64_t>(v));
-        }
-    }
-    static void BindOne(SQLite::Statement& s, int i, double v) { s.bind(i, v); }
-    template <typename T>
-    static void BindOne(SQLite::Statement& s, int i, const std::optional<T>& v) {
-        if (v) {
-            BindOne(s, i, *v);
-        } else {
-            s.bind(i);
-        }
-    }
-    static void BindOne(SQLite::Statement& s, int i, const char* v) { s.bind(i, v); }
-    static void BindOne(SQLite::Statement& s, int i, const std::string& v) { s.bind(i, v); }
-    static void BindOne(SQLite::Statement& s, int i, std::string_view v) { s.bind(i, std::string(v)); }
-
-    template <typename... Values>
-    static void BindAll(SQLite::Statement& statement, const Values&... values) {
-        int index = 0;
-        (BindOne(statement, ++index, values), ...);
-    }
-
-    SQLite::Database db_;
-    // After db_, so the statements are finalised before the connection closes.
-    std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> prepared_;
+    std::unique_ptr<StoreBackend> backend_;
+    std::filesystem::path folder_;
 };
 
 // The connection of the folder's gw.db, or nothing with the reason in error

@@ -1,8 +1,5 @@
 #include "store/item_groups.h"
 
-#include <SQLiteCpp/Exception.h>
-#include <SQLiteCpp/Transaction.h>
-
 #include <strings.h>
 
 #include <functional>
@@ -10,6 +7,7 @@
 
 #include "rules/text.h"
 #include "store/item_row.h"
+#include "store/transaction.h"
 
 namespace gw::store {
 namespace {
@@ -37,12 +35,12 @@ std::string FirstFreeName(const std::string& base, Taken taken) {
 
 bool ItemNameTaken(Connection& db, ItemKind kind, const std::string& name) {
     auto query = db.Query("select 1 from " + Table(kind) + " where name=? limit 1", name);
-    return query.executeStep();
+    return query.Next();
 }
 
 bool GroupNameTaken(Connection& db, ItemKind kind, const std::string& name) {
     auto query = db.Query("select 1 from glist where g_type=? and g_name=? limit 1", InfoOf(kind).group_kind, name);
-    return query.executeStep();
+    return query.Next();
 }
 
 NameCheck CheckName(const std::string& typed, std::string& trimmed, const std::function<bool(const std::string&)>& taken) {
@@ -73,8 +71,8 @@ std::string UniqueGroupName(Connection& db, ItemKind kind, const std::string& ba
 int AdoptOrphans(Connection& db, ItemKind kind) {
     const char* group_kind = InfoOf(kind).group_kind;
     auto highest = db.Query("select max(g_id) from glist where g_type=?", group_kind);
-    if (!highest.executeStep() || highest.getColumn(0).isNull()) return 0;
-    const std::int64_t gid = highest.getColumn(0).getInt64();
+    if (!highest.Next() || highest.IsNull(0)) return 0;
+    const std::int64_t gid = highest.Int64(0);
     // "not in" leaves a NULL g_id alone, as it should.
     return db.Execute("update " + Table(kind) + " set g_id=? where g_id not in (select g_id from glist where g_type=?)",
                       gid, group_kind);
@@ -85,22 +83,22 @@ std::vector<TreeGroup> ReadGroupTree(Connection& db, ItemKind kind) {
     std::vector<TreeGroup> groups;
     std::map<std::int64_t, std::size_t> index_of;
     auto group_rows = db.Query("select g_id, g_name from glist where g_type=? order by g_id", group_kind);
-    while (group_rows.executeStep()) {
-        index_of[group_rows.getColumn(0).getInt64()] = groups.size();
-        groups.push_back({group_rows.getColumn(0).getInt64(), group_rows.getColumn(1).getString(), {}});
+    while (group_rows.Next()) {
+        index_of[group_rows.Int64(0)] = groups.size();
+        groups.push_back({group_rows.Int64(0), group_rows.Text(1), {}});
     }
     auto item_rows = db.Query("select g_id, id, name from " + Table(kind) + " where g_id is not null order by g_id, name");
-    while (item_rows.executeStep()) {
-        const auto found = index_of.find(item_rows.getColumn(0).getInt64());
+    while (item_rows.Next()) {
+        const auto found = index_of.find(item_rows.Int64(0));
         if (found == index_of.end()) continue;
-        groups[found->second].items.push_back({item_rows.getColumn(1).getInt64(), item_rows.getColumn(2).getString()});
+        groups[found->second].items.push_back({item_rows.Int64(1), item_rows.Text(2)});
     }
     return groups;
 }
 
 std::int64_t FirstItemId(Connection& db, ItemKind kind) {
     auto query = db.Query("select id from " + Table(kind) + " order by g_id, name limit 1");
-    return query.executeStep() ? query.getColumn(0).getInt64() : 0;
+    return query.Next() ? query.Int64(0) : 0;
 }
 
 TreeGroup AddGroup(Connection& db, ItemKind kind) {
@@ -121,7 +119,7 @@ TreeItem AddItem(Connection& db, ItemKind kind, std::int64_t group_id) {
 
 std::optional<TreeItem> CopyItem(Connection& db, ItemKind kind, std::int64_t item_id, const std::string& base_name) {
     try {
-        SQLite::Transaction transaction(db.Database());
+        Transaction transaction(db);
         std::string columns;
         for (const std::string& name : ColumnNames(db, Table(kind))) {
             if (strcasecmp(name.c_str(), "id") == 0) continue;
@@ -136,9 +134,9 @@ std::optional<TreeItem> CopyItem(Connection& db, ItemKind kind, std::int64_t ite
         copy.id = db.LastInsertId();
         copy.name = UniqueItemName(db, kind, base_name.empty() ? std::string(kNewItemName) : base_name);
         db.Execute("update " + Table(kind) + " set name=? where id=?", copy.name, copy.id);
-        transaction.commit();
+        transaction.Commit();
         return copy;
-    } catch (const SQLite::Exception&) {
+    } catch (const StoreError&) {
         return std::nullopt;
     }
 }
@@ -168,7 +166,7 @@ std::string NameCheckMessage(NameCheck check) {
 bool RenameGroup(Connection& db, std::int64_t group_id, const std::string& name) {
     try {
         return db.Execute("update glist set g_name=? where g_id=?", name, group_id) == 1;
-    } catch (const SQLite::Exception&) {
+    } catch (const StoreError&) {
         return false;
     }
 }
@@ -176,14 +174,14 @@ bool RenameGroup(Connection& db, std::int64_t group_id, const std::string& name)
 bool MoveItem(Connection& db, ItemKind kind, std::int64_t item_id, std::int64_t group_id) {
     try {
         return db.Execute("update " + Table(kind) + " set g_id=? where id=?", group_id, item_id) == 1;
-    } catch (const SQLite::Exception&) {
+    } catch (const StoreError&) {
         return false;
     }
 }
 
 bool GroupHasItems(Connection& db, ItemKind kind, std::int64_t group_id) {
     auto query = db.Query("select 1 from " + Table(kind) + " where g_id=? limit 1", group_id);
-    return query.executeStep();
+    return query.Next();
 }
 
 GroupDelete DeleteGroup(Connection& db, ItemKind kind, std::int64_t group_id) {
@@ -191,7 +189,7 @@ GroupDelete DeleteGroup(Connection& db, ItemKind kind, std::int64_t group_id) {
         if (GroupHasItems(db, kind, group_id)) return GroupDelete::not_empty;
         const int deleted = db.Execute("delete from glist where g_id=? and g_type=?", group_id, InfoOf(kind).group_kind);
         return deleted == 1 ? GroupDelete::deleted : GroupDelete::failed;
-    } catch (const SQLite::Exception&) {
+    } catch (const StoreError&) {
         return GroupDelete::failed;
     }
 }
@@ -202,15 +200,15 @@ void DeleteItem(Connection& db, ItemKind kind, std::int64_t item_id) {
 
 std::int64_t RememberedItem(Connection& db, ItemKind kind) {
     auto query = db.Query(std::string("select ") + InfoOf(kind).remembered + " from base limit 1");
-    if (!query.executeStep() || query.getColumn(0).isNull()) return 0;
-    return query.getColumn(0).getInt64();
+    if (!query.Next() || query.IsNull(0)) return 0;
+    return query.Int64(0);
 }
 
 bool RememberItem(Connection& db, ItemKind kind, std::int64_t item_id) {
     try {
         db.Execute(std::string("update base set ") + InfoOf(kind).remembered + "=?", item_id);
         return true;
-    } catch (const SQLite::Exception&) {
+    } catch (const StoreError&) {
         return false;
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Groups and items of the four editors: plans and the three kinds of rule, each kind with its
 // groups in glist, its item table and its remembered item in base.
-// Routines throw SQLite::Exception on database errors unless they say otherwise.
+// Routines throw StoreError on database errors unless they say otherwise.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -1,8 +1,5 @@
 #include "store/item_row.h"
 
-#include <SQLiteCpp/Column.h>
-#include <SQLiteCpp/Exception.h>
-
 #include <strings.h>
 
 namespace gw::store {
@@ -12,18 +9,18 @@ bool SameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
-void BindValue(SQLite::Statement& statement, int index, const FieldValue& value) {
-    if (const auto* number = std::get_if<std::int64_t>(&value)) statement.bind(index, *number);
-    else if (const auto* real = std::get_if<double>(&value)) statement.bind(index, *real);
-    else if (const auto* text = std::get_if<std::string>(&value)) statement.bind(index, *text);
-    else statement.bind(index);
+SqlValue BoundValue(const FieldValue& value) {
+    if (const auto* number = std::get_if<std::int64_t>(&value)) return *number;
+    if (const auto* real = std::get_if<double>(&value)) return *real;
+    if (const auto* text = std::get_if<std::string>(&value)) return std::string_view(*text);
+    return nullptr;
 }
 
-FieldValue ValueOf(const SQLite::Column& column) {
-    if (column.isInteger()) return column.getInt64();
-    if (column.isFloat()) return column.getDouble();
-    if (column.isNull()) return std::monostate{};
-    return column.getString();
+FieldValue ValueOf(const Rows& row, int column) {
+    if (row.IsNull(column)) return std::monostate{};
+    if (row.IsReal(column)) return row.Double(column);
+    if (row.IsText(column)) return row.Text(column);
+    return row.Int64(column);
 }
 
 }  // namespace
@@ -44,18 +41,18 @@ bool ItemRow::Has(std::string_view column) const {
 std::vector<std::string> ColumnNames(Connection& db, const std::string& table) {
     std::vector<std::string> names;
     auto info = db.Query("select name from pragma_table_info(?) order by cid", table);
-    while (info.executeStep()) names.push_back(info.getColumn(0).getString());
+    while (info.Next()) names.push_back(info.Text(0));
     return names;
 }
 
 std::optional<ItemRow> ReadItemRow(Connection& db, const std::string& table, std::int64_t id) {
     auto query = db.Query("select * from " + QuoteIdentifier(table) + " where id=?", id);
-    if (!query.executeStep()) return std::nullopt;
+    if (!query.Next()) return std::nullopt;
     ItemRow row;
     row.id = id;
-    for (int i = 0; i < query.getColumnCount(); ++i) {
-        row.columns.emplace_back(query.getColumnName(i));
-        row.values.push_back(ValueOf(query.getColumn(i)));
+    for (int i = 0; i < query.ColumnCount(); ++i) {
+        row.columns.emplace_back(query.ColumnName(i));
+        row.values.push_back(ValueOf(query, i));
     }
     return row;
 }
@@ -68,15 +65,15 @@ void WriteItemFields(Connection& db, const std::string& table, std::int64_t id, 
     for (std::size_t i = 0; i < changes.size(); ++i) {
         bool found = false;
         for (const std::string& name : known) found = found || SameName(name, changes[i].first);
-        if (!found) throw SQLite::Exception("no such column: " + changes[i].first);
+        if (!found) throw StoreError("no such column: " + changes[i].first);
         sql += (i ? "," : "") + QuoteIdentifier(changes[i].first) + "=?";
     }
     sql += " where id=?";
-    SQLite::Statement update(db.Database(), sql);
-    int index = 0;
-    for (const auto& change : changes) BindValue(update, ++index, change.second);
-    update.bind(++index, id);
-    update.exec();
+    std::vector<SqlValue> values;
+    values.reserve(changes.size() + 1);
+    for (const auto& change : changes) values.push_back(BoundValue(change.second));
+    values.emplace_back(id);
+    db.ExecuteValues(sql, values);
 }
 
 }  // namespace gw::store

@@ -32,7 +32,7 @@ std::vector<std::string> ColumnNames(Connection& db, const std::string& table);
 // The row of the id, or nothing when there is none.
 std::optional<ItemRow> ReadItemRow(Connection& db, const std::string& table, std::int64_t id);
 
-// Writes the columns into the row of the id; a column the table lacks throws SQLite::Exception.
+// Writes the columns into the row of the id; a column the table lacks throws StoreError.
 using FieldChanges = std::vector<std::pair<std::string, FieldValue>>;
 void WriteItemFields(Connection& db, const std::string& table, std::int64_t id, const FieldChanges& changes);
 

@@ -20,7 +20,7 @@ using rules::TrimBlanks;
 // Reads the current row of a query by column name.
 class Row {
 public:
-    explicit Row(const SQLite::Statement& row) : row_(row) {}
+    explicit Row(const Rows& row) : row_(row) {}
     std::string Text(std::string_view column) const { return ReadText(row_, column); }
     std::string Trimmed(std::string_view column) const { return TrimBlanks(Text(column)); }
     // Trimmed, and cleared when it is only the "http://" an address field starts with.
@@ -37,7 +37,7 @@ public:
     bool Has(std::string_view column) const { return HasColumn(row_, column); }
 
 private:
-    const SQLite::Statement& row_;
+    const Rows& row_;
 };
 
 std::string TrimRight(std::string_view text) {
@@ -131,8 +131,8 @@ PlanRecord LoadPlan(Connection& db, RecordId id) {
         plan.message = "方案编号无效";
         return plan;
     }
-    SQLite::Statement query = db.Query("select * from plan where id=?", *id);
-    if (!query.executeStep()) {
+    Rows query = db.Query("select * from plan where id=?", *id);
+    if (!query.Next()) {
         plan.message = "未找到该方案";
         return plan;
     }
@@ -167,8 +167,8 @@ CollectionRule LoadCollectRule(Connection& db, RecordId id, const Settings& sett
         rule.message = "采集规则编号无效";
         return rule;
     }
-    SQLite::Statement query = db.Query("select * from rule_c where id=?", *id);
-    if (!query.executeStep()) {
+    Rows query = db.Query("select * from rule_c where id=?", *id);
+    if (!query.Next()) {
         rule.message = "未找到该采集规则";
         return rule;
     }
@@ -244,8 +244,8 @@ IntermediateRule LoadKeyRule(Connection& db, RecordId id, rules::RandomEngine& r
         rule.message = "中间规则编号无效";
         return rule;
     }
-    SQLite::Statement query = db.Query("select * from rule_key where id=?", *id);
-    if (!query.executeStep()) {
+    Rows query = db.Query("select * from rule_key where id=?", *id);
+    if (!query.Next()) {
         rule.message = "未找到该中间规则";
         return rule;
     }
@@ -276,8 +276,8 @@ PublishRule LoadPostRule(Connection& db, RecordId id) {
         rule.message = "发布规则编号无效";
         return rule;
     }
-    SQLite::Statement query = db.Query("select * from rule_post where id=?", *id);
-    if (!query.executeStep()) {
+    Rows query = db.Query("select * from rule_post where id=?", *id);
+    if (!query.Next()) {
         rule.message = "未找到该发布规则";
         return rule;
     }
@@ -406,8 +406,8 @@ ArticleJob LoadArticle(Connection& db, RecordId id, const Settings& settings, Pl
         article.message = "未找到该文章";
         return article;
     }
-    SQLite::Statement query = db.Query("select * from list where id=?", *id);
-    if (!query.executeStep()) {
+    Rows query = db.Query("select * from list where id=?", *id);
+    if (!query.Next()) {
         article.message = "未找到该文章";
         return article;
     }

@@ -3,7 +3,7 @@
 // afresh for every step, so an edit takes effect with the next one.
 //
 // Failures to find a row are reported through the record's found flag and message. A database
-// error while running a query is thrown as SQLite::Exception: the engine step catches it.
+// error while running a query is thrown as StoreError: the engine step catches it.
 #include <cstdint>
 #include <optional>
 #include <string>

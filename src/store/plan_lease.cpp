@@ -59,10 +59,10 @@ std::vector<std::int64_t> FreePlansByLastTurn(Connection& db, const std::vector<
         std::int64_t turnseq = 0;
     };
     std::unordered_map<std::int64_t, Lease> leases;
-    SQLite::Statement query = db.Query("select planid, expiry > ?, turnend, turnseq from plan_lease", now);
-    while (query.executeStep()) {
-        leases[query.getColumn(0).getInt64()] =
-            Lease{query.getColumn(1).getInt() != 0, query.getColumn(2).getInt64(), query.getColumn(3).getInt64()};
+    Rows query = db.Query("select planid, expiry > ?, turnend, turnseq from plan_lease", now);
+    while (query.Next()) {
+        leases[query.Int64(0)] =
+            Lease{query.Int(1) != 0, query.Int64(2), query.Int64(3)};
     }
     std::vector<std::int64_t> free;
     for (const std::int64_t plan : plans) {
@@ -80,9 +80,9 @@ std::vector<std::int64_t> FreePlansByLastTurn(Connection& db, const std::vector<
 }
 
 std::optional<std::string> PlanLeaseHolder(Connection& db, std::int64_t plan_id, std::int64_t now) {
-    SQLite::Statement query = db.Query("select holder from plan_lease where planid = ? and expiry > ?", plan_id, now);
-    if (!query.executeStep()) return std::nullopt;
-    return query.getColumn(0).getString();
+    Rows query = db.Query("select holder from plan_lease where planid = ? and expiry > ?", plan_id, now);
+    if (!query.Next()) return std::nullopt;
+    return query.Text(0);
 }
 
 }  // namespace gw::store

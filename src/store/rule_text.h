@@ -12,7 +12,7 @@
 // for every character GBK has), which is what files of the Windows program hold; a file itself
 // is read with ReadRuleTextFile and written with RuleTextFileBytes.
 //
-// A database error is thrown as SQLite::Exception (the caller's step catches it); an import
+// A database error is thrown as StoreError (the caller's step catches it); an import
 // runs in one transaction, so it writes the whole rule or nothing.
 #include <cstdint>
 #include <functional>

@@ -198,32 +198,32 @@ std::string ReplaceSection(std::string_view text, std::string_view column, std::
 std::vector<Column> TableColumns(Connection& db, RuleKind kind) {
     std::vector<Column> columns;
     auto info = db.Query("select name, type from pragma_table_info(?) order by cid", RuleTable(kind));
-    while (info.executeStep()) {
+    while (info.Next()) {
         Column column;
-        column.name = info.getColumn(0).getString();
-        column.type = TypeOf(kind, column.name, info.getColumn(1).getString());
+        column.name = info.Text(0);
+        column.type = TypeOf(kind, column.name, info.Text(1));
         columns.push_back(std::move(column));
     }
     return columns;
 }
 
-std::string ValueText(const SQLite::Column& value, ColumnType type) {
-    if (value.isNull()) return {};
-    if (type == ColumnType::Text) return value.getString();
+std::string ValueText(const Rows& row, int column, ColumnType type) {
+    if (row.IsNull(column)) return {};
+    if (type == ColumnType::Text) return row.Text(column);
     // An editor that cleared a number field may have left blank text: that is NULL too.
-    if (value.isText() && IsBlank(value.getString())) return {};
+    if (row.IsText(column) && IsBlank(row.Text(column))) return {};
     switch (type) {
-        case ColumnType::YesNo: return value.getInt64() != 0 ? "True" : "False";
-        case ColumnType::Double: return DoubleText(value.getDouble());
+        case ColumnType::YesNo: return row.Int64(column) != 0 ? "True" : "False";
+        case ColumnType::Double: return DoubleText(row.Double(column));
         case ColumnType::Integer:
-            if (value.isFloat()) {
-                const double d = value.getDouble();
+            if (row.IsReal(column)) {
+                const double d = row.Double(column);
                 if (d != std::floor(d)) return DoubleText(d);
             }
-            return std::to_string(value.getInt64());
+            return std::to_string(row.Int64(column));
         case ColumnType::Text: break;
     }
-    return value.getString();
+    return row.Text(column);
 }
 
 std::optional<StoredValue> ParseValueText(std::string_view column, ColumnType type, std::string_view text) {

@@ -1,7 +1,6 @@
 #pragma once
 // The pieces rule texts are made of, shared by the export, the import and the conversion of old
 // texts: sections, the code page inside them, and the text form of each kind of column.
-#include <SQLiteCpp/Column.h>
 
 #include <cstddef>
 #include <optional>
@@ -53,7 +52,7 @@ std::vector<Column> TableColumns(Connection& db, RuleKind kind);
 
 // The value as a rule text holds it: text as stored, numbers in decimal, Yes/No as "True" or
 // "False", NULL (and a number column's blank text) as the empty text.
-std::string ValueText(const SQLite::Column& value, ColumnType type);
+std::string ValueText(const Rows& row, int column, ColumnType type);
 
 // What a rule text's value stores in a column; nothing when the text is no value of that type.
 using StoredValue = std::variant<std::string, std::int64_t, double>;

@@ -2,13 +2,12 @@
 // and checked before anything is written, and the row is written in one transaction.
 #include "store/rule_text.h"
 
-#include <SQLiteCpp/Transaction.h>
-
 #include "rules/address.h"
 #include "rules/text.h"
 #include "store/sql_identifier.h"
 #include "store/loaders.h"
 #include "store/rule_text_codec.h"
+#include "store/transaction.h"
 
 namespace gw::store {
 namespace {
@@ -41,7 +40,7 @@ bool IsColumn(std::string_view column, std::string_view name) { return rules::As
 
 bool NameTaken(Connection& db, const std::string& table, const std::string& name) {
     auto query = db.Query("select 1 from " + table + " where name=? limit 1", name);
-    return query.executeStep();
+    return query.Next();
 }
 
 // The first of base, base(1), base(2), ... that no row of the table carries; base(1000) without
@@ -56,14 +55,14 @@ std::string UniqueItemName(Connection& db, const std::string& table, const std::
 
 std::optional<std::int64_t> RowNamed(Connection& db, const std::string& table, const std::string& name) {
     auto query = db.Query("select id from " + table + " where name=? order by id limit 1", name);
-    if (!query.executeStep()) return std::nullopt;
-    return query.getColumn(0).getInt64();
+    if (!query.Next()) return std::nullopt;
+    return query.Int64(0);
 }
 
-void Bind(SQLite::Statement& statement, int index, const StoredValue& value) {
-    if (const auto* text = std::get_if<std::string>(&value)) statement.bind(index, *text);
-    else if (const auto* number = std::get_if<std::int64_t>(&value)) statement.bind(index, *number);
-    else statement.bind(index, std::get<double>(value));
+SqlValue BoundValue(const StoredValue& value) {
+    if (const auto* text = std::get_if<std::string>(&value)) return std::string_view(*text);
+    if (const auto* number = std::get_if<std::int64_t>(&value)) return *number;
+    return std::get<double>(value);
 }
 
 std::int64_t Insert(Connection& db, const std::string& table, const std::string& name, std::int64_t group_id,
@@ -73,12 +72,9 @@ std::int64_t Insert(Connection& db, const std::string& table, const std::string&
         columns += ", " + QuoteIdentifier(a.column);
         marks += ", ?";
     }
-    auto insert = db.Query("insert into " + table + " (" + columns + ") values (" + marks + ")");
-    insert.bind(1, name);
-    insert.bind(2, group_id);
-    int index = 2;
-    for (const Assignment& a : assignments) Bind(insert, ++index, a.value);
-    insert.exec();
+    std::vector<SqlValue> values{std::string_view(name), group_id};
+    for (const Assignment& a : assignments) values.push_back(BoundValue(a.value));
+    db.ExecuteValues("insert into " + table + " (" + columns + ") values (" + marks + ")", values);
     return db.LastInsertId();
 }
 
@@ -86,12 +82,10 @@ bool Update(Connection& db, const std::string& table, std::int64_t id, const std
             const std::vector<Assignment>& assignments) {
     std::string sets = "name=?";
     for (const Assignment& a : assignments) sets += ", " + QuoteIdentifier(a.column) + "=?";
-    auto update = db.Query("update " + table + " set " + sets + " where id=?");
-    update.bind(1, name);
-    int index = 1;
-    for (const Assignment& a : assignments) Bind(update, ++index, a.value);
-    update.bind(++index, id);
-    return update.exec() > 0;
+    std::vector<SqlValue> values{std::string_view(name)};
+    for (const Assignment& a : assignments) values.push_back(BoundValue(a.value));
+    values.emplace_back(id);
+    return db.ExecuteValues("update " + table + " set " + sets + " where id=?", values) > 0;
 }
 
 std::vector<std::string> LocalListAddresses(std::string_view urllist) {
@@ -148,7 +142,7 @@ RuleTextImportResult ImportRuleText(Connection& db, RuleKind kind, std::string_v
     const bool overwrite =
         existing && options.on_collision && options.on_collision(name) == NameCollision::Overwrite;
 
-    SQLite::Transaction transaction(db.Database());
+    Transaction transaction(db);
     if (overwrite && Update(db, table, *existing, name, assignments)) {
         result.id = *existing;
         result.overwritten = true;
@@ -157,7 +151,7 @@ RuleTextImportResult ImportRuleText(Connection& db, RuleKind kind, std::string_v
         name = UniqueItemName(db, table, name);
         result.id = Insert(db, table, name, options.group_id, assignments);
     }
-    transaction.commit();
+    transaction.Commit();
     result.status = RuleTextImportStatus::Imported;
     result.name = name;
     return result;

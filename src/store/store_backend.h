@@ -35,6 +35,8 @@ public:
     virtual bool IsNull(int column) const = 0;
     // True when the stored value is text (an editor may have left empty text in a number column).
     virtual bool IsText(int column) const = 0;
+    // True when the stored value is a floating-point number (an editor shows 2.0 apart from 2).
+    virtual bool IsReal(int column) const = 0;
     virtual std::int64_t Int64(int column) const = 0;
     virtual double Double(int column) const = 0;
     // The exact bytes, embedded NULs included; empty for NULL.

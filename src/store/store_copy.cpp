@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "store/connection.h"
+#include "store/sqlite_backend.h"
 #include "store/postgres_connection.h"
 #include "store/postgres_schema.h"
 #include "store/schema.h"
@@ -41,32 +42,29 @@ std::string ColumnList(const StoreTable& table, bool postgres) {
 
 // One SQLite value as the text PostgreSQL reads back to the same value; reals in their shortest
 // exact form.
-SqlText ValueText(const SQLite::Column& value) {
-    switch (value.getType()) {
-        case SQLITE_NULL: return std::nullopt;
-        case SQLITE_INTEGER: return std::to_string(value.getInt64());
-        case SQLITE_FLOAT: {
-            char text[32];
-            const auto end = std::to_chars(text, text + sizeof text, value.getDouble()).ptr;
-            return std::string(text, end);
-        }
-        default:
-            return std::string(static_cast<const char*>(value.getBlob()), static_cast<std::size_t>(value.getBytes()));
+SqlText ValueText(const Rows& rows, int column) {
+    if (rows.IsNull(column)) return std::nullopt;
+    if (rows.IsText(column)) return rows.Text(column);
+    if (rows.IsReal(column)) {
+        char text[32];
+        const auto end = std::to_chars(text, text + sizeof text, rows.Double(column)).ptr;
+        return std::string(text, end);
     }
+    return std::to_string(rows.Int64(column));
 }
 
 void CheckSource(Connection& sqlite) {
     std::string version;
     auto base = sqlite.Query("select softver from base limit 1");
-    if (base.executeStep()) version = base.getColumn(0).getString();
+    if (base.Next()) version = base.Text(0);
     if (version != kSchemaVersion) {
         throw std::runtime_error("gw.db has schema " + version + ", not " + kSchemaVersion +
                                  "; bring it up to date with gwtool db upgrade first");
     }
     for (const auto& table : StoreTables()) {
         auto found = sqlite.Query("select count(*) from sqlite_master where type = 'table' and name = ?", table.name);
-        found.executeStep();
-        if (found.getColumn(0).getInt() == 0) {
+        found.Next();
+        if (found.Int(0) == 0) {
             throw std::runtime_error("gw.db has no table " + table.name + "; bring it up to date with gwtool db upgrade first");
         }
     }
@@ -81,8 +79,8 @@ std::int64_t CopyTableTo(Connection& sqlite, PostgresConnection& pg, const Store
     auto rows = sqlite.Query("select " + ColumnList(table, false) + " from " + QuoteIdentifier(table.name));
     std::int64_t count = 0;
     std::vector<SqlText> values(table.columns.size());
-    while (rows.executeStep()) {
-        for (std::size_t i = 0; i < values.size(); ++i) values[i] = ValueText(rows.getColumn(static_cast<int>(i)));
+    while (rows.Next()) {
+        for (std::size_t i = 0; i < values.size(); ++i) values[i] = ValueText(rows, static_cast<int>(i));
         try {
             pg.RunPrepared(statement, values);
         } catch (const PostgresError& e) {
@@ -102,8 +100,8 @@ void CarryIdsTo(Connection& sqlite, PostgresConnection& pg, const StoreTable& ta
                                     "coalesce((select max(" + QuoteIdentifier(column.name) + ") from " +
                                         QuoteIdentifier(table.name) + "), 0))",
                                     table.name);
-        highest.executeStep();
-        const std::int64_t id = highest.getColumn(0).getInt64();
+        highest.Next();
+        const std::int64_t id = highest.Int64(0);
         if (id <= 0) continue;
         pg.Run("select setval(pg_get_serial_sequence($1, $2), $3)",
                {PostgresIdentifier(table.name), PostgresName(column.name), std::to_string(id)});
@@ -199,7 +197,7 @@ bool CopyToPostgres(const std::filesystem::path& folder, const std::string& url,
     try {
         CheckSource(*sqlite);
         // One read transaction: a program working the folder meanwhile does not tear the copy.
-        SQLite::Transaction snapshot(sqlite->Database());
+        SQLite::Transaction snapshot(SqliteDatabase(*sqlite));
         pg->Execute("begin");
         if (HoldsStore(*pg)) throw std::runtime_error("the PostgreSQL database already holds a store; it is left as it is");
         pg->Execute(PostgresSchemaSql());

@@ -4,6 +4,7 @@
 #include "store/file_copy.h"
 #include "store/safe_file.h"
 #include "store/row.h"
+#include "store/transaction.h"
 #include "store/schema.h"
 #include "store/upgrade_backup.h"
 #include "store/upgrade_steps.h"
@@ -29,8 +30,8 @@ struct BaseRow {
 
 BaseRow ReadBase(Connection& db) {
     BaseRow base;
-    SQLite::Statement row = db.Query("select * from base");
-    const bool found = row.executeStep();
+    Rows row = db.Query("select * from base");
+    const bool found = row.Next();
     base.has_softver = HasColumn(row, "softver");
     if (!found) return base;
     if (base.has_softver) base.softver = ReadText(row, "softver");
@@ -49,8 +50,8 @@ void MakeWorkingBackup(Run& run, const std::filesystem::path& folder) {
     }
     bool checkpointed = false;
     try {
-        SQLite::Statement checkpoint = run.db.Query("pragma wal_checkpoint(TRUNCATE)");
-        checkpointed = checkpoint.executeStep() && checkpoint.getColumn(0).getInt() == 0;
+        Rows checkpoint = run.db.Query("pragma wal_checkpoint(TRUNCATE)");
+        checkpointed = checkpoint.Next() && checkpoint.Int(0) == 0;
     } catch (const std::exception& e) {
         run.Progress(e.what());
     }

@@ -11,8 +11,8 @@
 #include "store/loaders.h"
 #include "store/old_rule_forms.h"
 #include "store/row.h"
+#include "store/transaction.h"
 
-#include <SQLiteCpp/Transaction.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -36,7 +36,7 @@ rules::MatchHooks Warnings(const Run& run) {
 }
 
 // Opens the conversion's query; nothing (after the message) when it cannot be opened.
-std::optional<SQLite::Statement> OpenRows(Run& run, const std::string& sql, const char* message) {
+std::optional<Rows> OpenRows(Run& run, const std::string& sql, const char* message) {
     try {
         return run.db.Query(sql);
     } catch (const std::exception& e) {
@@ -54,9 +54,9 @@ template <typename Convert>
 bool InTransaction(Run& run, const char* what, const char* table, OnError on_error, Convert&& convert) {
     std::string row;
     try {
-        SQLite::Transaction transaction(run.db.Database());
+        Transaction transaction(run.db);
         convert(row);
-        transaction.commit();
+        transaction.Commit();
         return true;
     } catch (const std::exception& e) {
         std::string line = std::string(what) + " rolled back";
@@ -130,7 +130,7 @@ bool ConvertPublishRules(Run& run) {
     if (!rows) return false;
     return InTransaction(run, "the conversion of publish rules", "rule_post", OnError::go_on, [&](std::string& row) {
         std::vector<OldPublishRule> rules;
-        while (rows->executeStep()) {
+        while (rows->Next()) {
             rules.push_back({ReadInt64(*rows, "id"), ReadText(*rows, "name"), ReadText(*rows, "paralist"), ReadText(*rows, "paralistvalue"),
                              ReadText(*rows, "para1"), ReadText(*rows, "replyfield")});
         }
@@ -148,7 +148,7 @@ bool ConvertCollectionRules(Run& run) {
     if (!rows) return false;
     return InTransaction(run, "the conversion of collection rules", "rule_c", OnError::go_on, [&](std::string& row) {
         std::vector<OldCollectionRule> rules;
-        while (rows->executeStep()) {
+        while (rows->Next()) {
             rules.push_back({ReadInt64(*rows, "id"), ReadText(*rows, "name"), ReadText(*rows, "pagesitem"), ReadText(*rows, "subpageflag"),
                              ReadText(*rows, "userparaflag")});
         }
@@ -166,7 +166,7 @@ bool ConvertAutomaticLists(Run& run) {
     if (!rows) return false;
     return InTransaction(run, "the conversion of automatic lists", "rule_c", OnError::fail, [&](std::string& row) {
         std::vector<AutomaticList> lists;
-        while (rows->executeStep()) {
+        while (rows->Next()) {
             lists.push_back({ReadInt64(*rows, "id"), ReadText(*rows, "name"), ReadText(*rows, "Urllist"), ReadText(*rows, "Urlautolist"),
                              ReadText(*rows, "autoliststart"), ReadText(*rows, "autolistend"),
                              ReadText(*rows, "autostep")});

@@ -6,10 +6,11 @@
 #include "store/upgrade_steps.h"
 
 #include "store/row.h"
+#include "store/transaction.h"
 #include "store/schema.h"
 #include "store/table_rebuild.h"
 
-#include <SQLiteCpp/Exception.h>
+#include "store/sqlite_backend.h"
 
 #include <exception>
 
@@ -43,17 +44,17 @@ constexpr ColumnStep Retype(const char* table, const char* column, const char* f
 constexpr const char* kItemNamesDefault = "'缩略图\r\n标题\r\n正文\r\n文章网址'";
 
 void AddBaseId(Connection& db) {
-    const auto edited = WithLeadingColumn(TableSql(db.Database(), "base"),
+    const auto edited = WithLeadingColumn(TableSql(SqliteDatabase(db), "base"),
                                           "id integer constraint primarykey primary key autoincrement");
-    if (!edited) throw SQLite::Exception("the definition of table base cannot be read");
-    RebuildTable(db.Database(), "base", *edited);
+    if (!edited) throw StoreError("the definition of table base cannot be read");
+    RebuildTable(SqliteDatabase(db), "base", *edited);
 }
 
 void SetItemNamesDefault(Connection& db) {
-    const std::string sql = TableSql(db.Database(), "rule_c");
+    const std::string sql = TableSql(SqliteDatabase(db), "rule_c");
     const auto edited = WithColumnDefault(sql, "userparaname", kItemNamesDefault);
-    if (!edited) throw SQLite::Exception("the definition of rule_c.userparaname cannot be read");
-    if (*edited != sql) RebuildTable(db.Database(), "rule_c", *edited);
+    if (!edited) throw StoreError("the definition of rule_c.userparaname cannot be read");
+    if (*edited != sql) RebuildTable(SqliteDatabase(db), "rule_c", *edited);
 }
 
 const ColumnStep kTableA[] = {
@@ -213,11 +214,11 @@ bool RunColumnSteps(Run& run, const ColumnStep (&steps)[N]) {
 void DropListIndex(Run& run, const std::string& name) {
     bool found = false;
     {
-        SQLite::Statement index = run.db.Query(
+        Rows index = run.db.Query(
             "select 1 from sqlite_master where type='index' and name=? collate nocase "
             "and tbl_name='list' collate nocase and sql is not null",
             name);
-        found = index.executeStep();
+        found = index.Next();
     }
     if (found) run.TryExecute("drop index \"" + name + "\"");
 }
@@ -254,7 +255,7 @@ void Run::TryExecute(const std::string& sql) const {
 
 bool TableHasColumn(Connection& db, const std::string& table, const std::string& column) {
     try {
-        const SQLite::Statement query = db.Query("select * from \"" + table + "\" limit 1");
+        const Rows query = db.Query("select * from \"" + table + "\" limit 1");
         return HasColumn(query, column);
     } catch (const std::exception&) {
         return false;
@@ -280,7 +281,7 @@ bool AddRetryColumns(Run& run) { return RunColumnStep(run, kTries) && RunColumnS
 
 bool AddLeaseTable(Run& run) {
     try {
-        run.db.Database().exec(LeaseTableSql());
+        SqliteDatabase(run.db).exec(LeaseTableSql());
         for (const char* column : {"turnend", "turnseq"}) {
             if (!TableHasColumn(run.db, "plan_lease", column))
                 run.db.Execute(std::string("alter table plan_lease add column ") + column + " integer not null default 0");

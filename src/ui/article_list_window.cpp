@@ -255,9 +255,9 @@ void ArticleListWindow::LoadPlans(QComboBox* plans) {
     plans->addItem("全部", QVariant());
     try {
         auto query = db_.Query("select id, name from plan order by sn, id");
-        while (query.executeStep())
-            plans->addItem(QString::fromStdString(query.getColumn(1).getString()),
-                           QVariant::fromValue<qlonglong>(query.getColumn(0).getInt64()));
+        while (query.Next())
+            plans->addItem(QString::fromStdString(query.Text(1)),
+                           QVariant::fromValue<qlonglong>(query.Int64(0)));
     } catch (const std::exception& error) {
         ShowWarning(this, QString::fromStdString(error.what()));
     }

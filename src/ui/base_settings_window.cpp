@@ -37,9 +37,9 @@ public:
         row_.reset();
         changes_.clear();
         auto first = db_.Query("select id from base order by id limit 1");
-        if (first.executeStep()) row_ = store::ReadItemRow(db_, "base", first.getColumn(0).getInt64());
+        if (first.Next()) row_ = store::ReadItemRow(db_, "base", first.Int64(0));
     }
-    // Writes the edited columns; throws SQLite::Exception.
+    // Writes the edited columns; throws StoreError.
     void Post() {
         if (!row_ || changes_.empty()) return;
         store::WriteItemFields(db_, "base", row_->id, changes_);

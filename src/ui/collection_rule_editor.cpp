@@ -1,7 +1,5 @@
 #include "ui/collection_rule_editor.h"
 
-#include <SQLiteCpp/Exception.h>
-
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -180,7 +178,7 @@ void CollectionRuleEditor::RememberCollecting(std::int64_t rule) {
     if (rule == 0 || collecting_before_.contains(rule)) return;
     try {
         if (auto row = store::ReadItemRow(Database(), "rule_c", rule)) collecting_before_[rule] = CollectingValues(*row);
-    } catch (const SQLite::Exception& failure) {
+    } catch (const store::StoreError& failure) {
         std::fprintf(stderr, "collection rule %lld not read: %s\n", static_cast<long long>(rule), failure.what());
     }
 }
@@ -224,7 +222,7 @@ bool CollectionRuleEditor::PagesPass() {
         store::CollectionRule rule = store::LoadCollectRule(Database(), CurrentItemId(), settings);
         // Only the pages are judged here; a rule still lacking its list is saved as it is.
         if (store::ValidateCollectRule(rule, "") != 5) return true;
-    } catch (const SQLite::Exception& failure) {
+    } catch (const store::StoreError& failure) {
         ShowWarning(this, QString::fromUtf8(failure.what()));
         return false;
     }
@@ -276,7 +274,7 @@ void CollectionRuleEditor::DropQueuesOfChangedRules() {
             Database().Execute("delete from list where postflag=0 and planid in (select id from plan where rulecj=?)",
                                rule);
             before = std::move(now);
-        } catch (const SQLite::Exception& failure) {
+        } catch (const store::StoreError& failure) {
             std::fprintf(stderr, "unpublished articles of the plans of rule %lld not deleted: %s\n",
                          static_cast<long long>(rule), failure.what());
         }

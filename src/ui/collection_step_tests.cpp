@@ -1,6 +1,5 @@
 // The collection rule window's step tests: the engine's test routine with its lines in the info
 // window and the window's messages running while it fetches and matches.
-#include <SQLiteCpp/Exception.h>
 
 #include <QApplication>
 #include <QPointer>
@@ -85,7 +84,7 @@ bool CollectionRuleEditor::LoadTestRule(store::Settings& settings, store::Collec
             return false;
         }
         rule = store::LoadCollectRule(Database(), CurrentItemId(), settings);
-    } catch (const SQLite::Exception& failure) {
+    } catch (const store::StoreError& failure) {
         ShowWarning(this, QString::fromUtf8(failure.what()));
         return false;
     }

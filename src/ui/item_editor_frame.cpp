@@ -1,7 +1,5 @@
 #include "ui/item_editor_frame.h"
 
-#include <SQLiteCpp/Exception.h>
-
 #include <QAction>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -163,7 +161,7 @@ bool ItemEditorFrame::Load() {
         store::AdoptOrphans(db_, kind_);
         groups = store::ReadGroupTree(db_, kind_);
         first = store::FirstItemId(db_, kind_);
-    } catch (const SQLite::Exception&) {
+    } catch (const store::StoreError&) {
         closed_ = true;  // nothing to remember
         ShowWarning(parentWidget(), kEditorLoadFailed);
         return false;
@@ -224,7 +222,7 @@ bool ItemEditorFrame::PostRow() {
         changes_.clear();
         if (auto fresh = store::ReadItemRow(db_, table, row_->id)) row_ = std::move(fresh);
         return true;
-    } catch (const SQLite::Exception& failure) {
+    } catch (const store::StoreError& failure) {
         ShowWarning(this, QString::fromUtf8(failure.what()));
         return false;
     }
@@ -249,7 +247,7 @@ void ItemEditorFrame::MoveTo(std::int64_t item_id) {
     if (item_id != 0) {
         try {
             row_ = store::ReadItemRow(db_, store::InfoOf(kind_).table, item_id);
-        } catch (const SQLite::Exception& failure) {
+        } catch (const store::StoreError& failure) {
             ShowWarning(this, QString::fromUtf8(failure.what()));
         }
     }
@@ -280,7 +278,7 @@ void ItemEditorFrame::OnAddGroup() {
     store::TreeGroup group;
     try {
         group = store::AddGroup(db_, kind_);
-    } catch (const SQLite::Exception& failure) {
+    } catch (const store::StoreError& failure) {
         ShowWarning(this, QString::fromUtf8(failure.what()));
         return;
     }
@@ -304,7 +302,7 @@ void ItemEditorFrame::OnAddItem() {
     store::TreeItem item;
     try {
         item = store::AddItem(db_, kind_, ItemTree::GroupIdOf(group));
-    } catch (const SQLite::Exception& failure) {
+    } catch (const store::StoreError& failure) {
         ShowWarning(this, QString::fromUtf8(failure.what()));
         return;
     }
@@ -343,7 +341,7 @@ void ItemEditorFrame::OnDelete() {
         if (!BeforeDeleteItem(item_id)) return;
         try {
             store::DeleteItem(db_, kind_, item_id);
-        } catch (const SQLite::Exception& failure) {
+        } catch (const store::StoreError& failure) {
             ShowWarning(this, QString::fromUtf8(failure.what()));
             return;
         }
@@ -385,7 +383,7 @@ void ItemEditorFrame::OnNameEdited(QTreeWidgetItem* node, const QString& typed) 
     try {
         check = item ? store::CheckItemName(db_, kind_, typed_name, name)
                      : store::CheckGroupName(db_, kind_, typed_name, name);
-    } catch (const SQLite::Exception& failure) {
+    } catch (const store::StoreError& failure) {
         ShowWarning(this, QString::fromUtf8(failure.what()));
         return;
     }
@@ -417,7 +415,7 @@ void ItemEditorFrame::OnItemDropped(QTreeWidgetItem* node, QTreeWidgetItem* targ
     if (row_ && row_->id == item_id) {
         try {
             if (auto fresh = store::ReadItemRow(db_, store::InfoOf(kind_).table, item_id)) row_ = std::move(fresh);
-        } catch (const SQLite::Exception& failure) {
+        } catch (const store::StoreError& failure) {
             // the row read before stays; only its group differs
             ShowWarning(this, QString::fromUtf8(failure.what()));
         }

@@ -1,7 +1,5 @@
 #include "ui/plan_editor.h"
 
-#include <SQLiteCpp/Exception.h>
-
 #include <QDateTime>
 #include <QLineEdit>
 #include <QPushButton>
@@ -114,7 +112,7 @@ void PlanEditor::OnRuleChosen(store::ItemKind kind, std::int64_t rule_id) {
             store::PublishRule rule = store::LoadPostRule(Database(), rule_id);
             if (store::ValidatePostRule(rule, plan_name) != 0) problem = rule.message;
         }
-    } catch (const SQLite::Exception& failure) {
+    } catch (const store::StoreError& failure) {
         problem = failure.what();
     }
     // A rule that fails its check is still taken; the user only learns why it may not work.
@@ -134,7 +132,7 @@ void PlanEditor::OnOpenRuleWindow(store::ItemKind kind) {
     std::int64_t chosen = 0;
     try {
         chosen = store::RememberedItem(Database(), kind);
-    } catch (const SQLite::Exception& failure) {
+    } catch (const store::StoreError& failure) {
         std::fprintf(stderr, "remembered rule not read: %s\n", failure.what());
     }
     picker->ShowRule(chosen);
@@ -174,9 +172,9 @@ void PlanEditor::DropQueuesOfChangedPlans() {
         try {
             auto query = Database().Query("select rulecj from plan where id=?", plan);
             // A plan deleted meanwhile took its articles with it; one changed back keeps them.
-            if (!query.executeStep() || query.getColumn(0).getInt64() == before) continue;
+            if (!query.Next() || query.Int64(0) == before) continue;
             Database().Execute("delete from list where postflag=0 and planid=?", plan);
-        } catch (const SQLite::Exception& failure) {
+        } catch (const store::StoreError& failure) {
             std::fprintf(stderr, "unpublished articles of plan %lld not deleted: %s\n", static_cast<long long>(plan),
                          failure.what());
         }
@@ -187,7 +185,7 @@ void PlanEditor::DropQueuesOfChangedPlans() {
 bool PlanEditor::BeforeDeleteItem(std::int64_t item_id) {
     try {
         Database().Execute("delete from list where planid=?", item_id);
-    } catch (const SQLite::Exception& failure) {
+    } catch (const store::StoreError& failure) {
         std::fprintf(stderr, "articles of plan %lld not deleted: %s\n", static_cast<long long>(item_id),
                      failure.what());
     }

@@ -1,7 +1,5 @@
 #include "ui/publish_rule_editor.h"
 
-#include <SQLiteCpp/Exception.h>
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -221,8 +219,8 @@ void PublishRuleEditor::KeepRowsOfPreviousRule() {
     try {
         // A deleted rule takes its rows with it.
         auto exists = Database().Query("select 1 from rule_post where id=?", previous);
-        if (!exists.executeStep()) return;
-    } catch (const SQLite::Exception& failure) {
+        if (!exists.Next()) return;
+    } catch (const store::StoreError& failure) {
         ShowWarning(this, QString::fromUtf8(failure.what()));
         return;
     }
@@ -237,7 +235,7 @@ void PublishRuleEditor::KeepRowsOfPreviousRule() {
     try {
         store::WriteItemFields(Database(), "rule_post", previous,
                                {{"paralist", columns.paralist}, {"paralistvalue", columns.paralistvalue}});
-    } catch (const SQLite::Exception& failure) {
+    } catch (const store::StoreError& failure) {
         ShowWarning(this, QString::fromUtf8(failure.what()));
     }
 }

@@ -1,7 +1,5 @@
 #include "ui/rule_editor.h"
 
-#include <SQLiteCpp/Exception.h>
-
 #include <QAction>
 #include <QTreeWidgetItem>
 
@@ -82,7 +80,7 @@ void RuleEditor::ExportRule() {
         try {
             const auto text = store::ExportRuleText(Database(), rule_kind_, id, options);
             return text ? QString::fromStdString(rules::TrimBlanks(*text)) : QString();
-        } catch (const SQLite::Exception& failure) {
+        } catch (const store::StoreError& failure) {
             ShowWarning(this, QString::fromUtf8(failure.what()));
             return QString();
         }
@@ -116,7 +114,7 @@ bool RuleEditor::ImportRuleText(const QString& text) {
     store::RuleTextImportResult result;
     try {
         result = store::ImportRuleText(Database(), rule_kind_, text.toStdString(), options);
-    } catch (const SQLite::Exception& failure) {
+    } catch (const store::StoreError& failure) {
         ShowWarning(this, QString::fromUtf8(failure.what()));
         return false;
     }
@@ -203,8 +201,8 @@ bool RuleEditor::BeforeDeleteItem(std::int64_t item_id) {
         auto query = Database().Query(std::string("select name from plan where ") + PlanColumn(rule_kind_) +
                                           "=? order by name",
                                       item_id);
-        while (query.executeStep()) plans.push_back(query.getColumn(0).getString());
-    } catch (const SQLite::Exception& failure) {
+        while (query.Next()) plans.push_back(query.Text(0));
+    } catch (const store::StoreError& failure) {
         ShowWarning(this, QString::fromUtf8(failure.what()));
         return false;
     }

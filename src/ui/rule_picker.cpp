@@ -1,7 +1,5 @@
 #include "ui/rule_picker.h"
 
-#include <SQLiteCpp/Exception.h>
-
 #include <QApplication>
 #include <QStandardItemModel>
 
@@ -33,21 +31,21 @@ void RulePicker::Refill() {
                                    " r join glist g on g.g_id=r.g_id where g.g_type=? order by g.g_name, r.name",
                                info.group_kind);
         std::int64_t group = -1;
-        while (query.executeStep()) {
-            if (query.getColumn(2).getInt64() != group) {
-                group = query.getColumn(2).getInt64();
-                auto* heading = new QStandardItem(QString::fromStdString(query.getColumn(3).getString()));
+        while (query.Next()) {
+            if (query.Int64(2) != group) {
+                group = query.Int64(2);
+                auto* heading = new QStandardItem(QString::fromStdString(query.Text(3)));
                 heading->setFlags(Qt::ItemIsEnabled);  // shown, not choosable
                 QFont bold = heading->font();
                 bold.setBold(true);
                 heading->setFont(bold);
                 items->appendRow(heading);
             }
-            auto* rule = new QStandardItem("    " + QString::fromStdString(query.getColumn(1).getString()));
-            rule->setData(QVariant::fromValue<qlonglong>(query.getColumn(0).getInt64()), Qt::UserRole);
+            auto* rule = new QStandardItem("    " + QString::fromStdString(query.Text(1)));
+            rule->setData(QVariant::fromValue<qlonglong>(query.Int64(0)), Qt::UserRole);
             items->appendRow(rule);
         }
-    } catch (const SQLite::Exception& failure) {
+    } catch (const store::StoreError& failure) {
         // The picker stays empty; the plan keeps the rule id it stores.
         std::fprintf(stderr, "rule list not read: %s\n", failure.what());
     }

@@ -36,8 +36,8 @@ void Settle() {
 QString FirstListAddress(WorkWindow& work) {
     try {
         auto query = work.Database().Query("select Urllist from rule_c order by id limit 1");
-        if (!query.executeStep()) return {};
-        const std::string list = query.getColumn(0).getString();
+        if (!query.Next()) return {};
+        const std::string list = query.Text(0);
         return QString::fromStdString(list.substr(0, list.find_first_of("\r\n"))).trimmed();
     } catch (const std::exception&) {
         return {};

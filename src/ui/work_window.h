@@ -62,7 +62,7 @@ struct WorkOptions {
 class WorkWindow : public QMainWindow, public engine::EngineHost {
     Q_OBJECT
 public:
-    // Opens the database of the folder (throws SQLite::Exception when it cannot), loads the
+    // Opens the database of the folder (throws StoreError when it cannot), loads the
     // settings, restores the placement, builds the plan tree and decides an automatic start.
     WorkWindow(const std::filesystem::path& folder, engine::EngineState& state, WorkOptions options,
               QWidget* parent = nullptr);

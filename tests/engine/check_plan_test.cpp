@@ -77,7 +77,7 @@ TEST_F(CheckPlanTest, FirstFailureInTheLogOrAMessageBox) {
 
 TEST_F(CheckPlanTest, DatabaseErrorIsReportedNotThrown) {
     const auto id = AddPlan("好方案", 1, 1, 1);
-    db->Database().exec("drop table rule_key");
+    db->Execute("drop table rule_key");
     gwtest::RecordingHost host;
     EXPECT_FALSE(CheckPlanRules(host, *db, settings, id, true));
     ASSERT_EQ(host.lines.size(), 1u);

@@ -19,9 +19,9 @@ protected:
     }
     std::string Links(const std::string& where = "1=1") {
         std::string links;
-        SQLite::Statement query = db->Query("select link from list where " + where + " order by id");
-        while (query.executeStep()) {
-            std::string link = query.getColumn(0).getString();
+        auto query = db->Query("select link from list where " + where + " order by id");
+        while (query.Next()) {
+            std::string link = query.Text(0);
             links += link.substr(link.rfind('/') + 1) + " ";
         }
         return links;

@@ -116,14 +116,14 @@ public:
     }
     void SetFlags(const std::string& item, const gw::store::ItemFlags& flags) {
         std::string column;
-        SQLite::Statement query = db->Query("select userparaflag from rule_c where id=1");
-        if (query.executeStep()) column = query.getColumn(0).getString();
+        auto query = db->Query("select userparaflag from rule_c where id=1");
+        if (query.Next()) column = query.Text(0);
         Set("rule_c", "userparaflag", gw::store::WriteItemFlags(column, item, item, flags));
     }
     std::string Value(const std::string& sql) {
-        SQLite::Statement query = db->Query(sql);
-        if (!query.executeStep()) return "(no row)";
-        return query.getColumn(0).isNull() ? "NULL" : query.getColumn(0).getString();
+        auto query = db->Query(sql);
+        if (!query.Next()) return "(no row)";
+        return query.IsNull(0) ? "NULL" : query.Text(0);
     }
     gw::engine::StepContext& Context() {
         context.reset();

@@ -96,7 +96,7 @@ protected:
     void SetUp() override {
         SourceSiteTest::SetUp();
         // The lock of a second client is felt at once rather than after the usual 5 s.
-        db->Database().setBusyTimeout(100);
+        db->SetBusyTimeout(100);
         state.CurrentPlanId = "1";
         state.BusyFlag = true;
         Set("rule_post", "URLpost", target.Url("/post.php"));

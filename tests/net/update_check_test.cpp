@@ -196,7 +196,7 @@ protected:
     }
     int StoredProductVer() {
         auto query = db_->Query("select productver from base");
-        return query.executeStep() ? query.getColumn(0).getInt() : -1;
+        return query.Next() ? query.Int(0) : -1;
     }
     // gwrs was not started by the check: a start of our own is the only line in the record.
     void ExpectNotStartedBefore() {

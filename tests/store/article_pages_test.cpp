@@ -1,10 +1,9 @@
 // The article lists' pages over table list: keyset paging newest first, the filters, the flag
 // changes and the clearing in slices.
 #include "store/article_pages.h"
+#include "store/transaction.h"
 
 #include <gtest/gtest.h>
-
-#include <SQLiteCpp/Transaction.h>
 
 #include "store/schema.h"
 #include "support/temp_folder.h"
@@ -22,13 +21,13 @@ protected:
     // Articles with ids from..to; every one of a kind alike.
     void Insert(int count, bool published = false, int planid = 1, int errflag = 0, bool chkflag = false,
                 bool actionflag = false, const std::string& posttime = "2026-12-01 08:00:00") {
-        SQLite::Transaction transaction(db->Database());
+        gw::store::Transaction transaction(*db);
         for (int i = 0; i < count; ++i)
             db->Execute("insert into list (planid, title, link, postflag, errflag, chkflag, actionflag, posttime) "
                         "values (?, ?, ?, ?, ?, ?, ?, ?)",
                         planid, "标题" + std::to_string(i), "http://127.0.0.1/" + std::to_string(i), published,
                         errflag, chkflag, actionflag, posttime);
-        transaction.commit();
+        transaction.Commit();
     }
     static std::vector<std::int64_t> Ids(const ArticlePages& pages) {
         std::vector<std::int64_t> ids;

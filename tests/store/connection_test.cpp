@@ -3,6 +3,7 @@
 #include "store/schema.h"
 #include "store/store_location.h"
 #include "support/temp_folder.h"
+#include "support/store_values.h"
 
 #include <SQLiteCpp/Exception.h>
 #include <gtest/gtest.h>
@@ -82,7 +83,7 @@ protected:
 TEST_F(OpenConnection, NowIsLocalTimeInTheStoredForm) {
     EXPECT_TRUE(LooksLikeDateTime(Now())) << Now();
     const std::string before = Now();
-    const std::string sql_now = db->Database().execAndGet("select now()").getString();
+    const std::string sql_now = gwtest::FirstText(*db, "select now()");
     EXPECT_TRUE(LooksLikeDateTime(sql_now)) << sql_now;
     EXPECT_LE(before, sql_now);
     EXPECT_LE(sql_now, Now());
@@ -91,8 +92,8 @@ TEST_F(OpenConnection, NowIsLocalTimeInTheStoredForm) {
 TEST_F(OpenConnection, ValuesAreBoundNeverSpliced) {
     const std::string hostile = "x'); drop table list; --";
     db->Execute("insert into list (planid, link, title) values (?, ?, ?)", 7, hostile, std::string_view("O'Brien"));
-    SQLite::Statement row = db->Query("select * from list where planid = ? and link = ?", 7, hostile);
-    ASSERT_TRUE(row.executeStep());
+    auto row = db->Query("select * from list where planid = ? and link = ?", 7, hostile);
+    ASSERT_TRUE(row.Next());
     EXPECT_EQ(ReadText(row, "title"), "O'Brien");
     EXPECT_EQ(db->Execute("update list set posttime = now(), actionflag = ? where id = ?", true,
                           std::int64_t{db->LastInsertId()}),
@@ -105,12 +106,12 @@ TEST_F(OpenConnection, KeptStatementsTakeFreshValuesAndHoldNoLock) {
     const std::string insert = "insert into list (id, planid, link) values (?, ?, ?)";
     EXPECT_EQ(db->Execute(insert, 1, 7, "a"), 1);
     EXPECT_EQ(db->Execute(insert, 2, 8, "b"), 1);
-    EXPECT_THROW(db->Execute(insert, 1, 9, "c"), SQLite::Exception);  // the id is taken
+    EXPECT_THROW(db->Execute(insert, 1, 9, "c"), gw::store::StoreError);  // the id is taken
     EXPECT_EQ(db->Execute(insert, 3, 9, "c"), 1);
-    EXPECT_EQ(db->Database().execAndGet("select group_concat(planid || link) from list").getString(), "7a,8b,9c");
+    EXPECT_EQ(gwtest::FirstText(*db, "select group_concat(planid || link) from list"), "7a,8b,9c");
 
     const std::string update = "update list set title = ? where id = ?";
-    db->Database().exec("alter table list add column extra text");
+    db->Execute("alter table list add column extra text");
     EXPECT_EQ(db->Execute(update, "t", 2), 1);
     EXPECT_EQ(db->Execute("update list set extra = ? where id = ?", "x", 3), 1);
 
@@ -119,13 +120,13 @@ TEST_F(OpenConnection, KeptStatementsTakeFreshValuesAndHoldNoLock) {
     other.exec("update list set title = 'other' where id = 1");
     EXPECT_EQ(db->Execute(update, "again", 1), 1);
     other.exec("delete from list where id = 3");
-    EXPECT_EQ(db->Database().execAndGet("select count(*) from list").getInt(), 2);
+    EXPECT_EQ(gwtest::FirstInt(*db, "select count(*) from list"), 2);
 }
 
 TEST_F(OpenConnection, NamedParametersBindInOrderOfAppearance) {
     db->Execute("update base set reccj=:reccj, recmg=:recmg, recplansel=:recplansel", 4, 5, ",3,12");
-    SQLite::Statement row = db->Query("select * from base");
-    ASSERT_TRUE(row.executeStep());
+    auto row = db->Query("select * from base");
+    ASSERT_TRUE(row.Next());
     EXPECT_EQ(ReadInt(row, "reccj"), 4);
     EXPECT_EQ(ReadInt(row, "recmg"), 5);
     EXPECT_EQ(ReadText(row, "recplansel"), ",3,12");
@@ -134,8 +135,8 @@ TEST_F(OpenConnection, NamedParametersBindInOrderOfAppearance) {
 TEST_F(OpenConnection, RowsReadNullAsEmptyAndNamesWithoutCase) {
     db->Execute("update base set delaytime = ?, userAgent = ?, proxyget = ?, isauto = ?", std::optional<int>(), nullptr,
                 -1LL, false);
-    SQLite::Statement row = db->Query("select * from base");
-    ASSERT_TRUE(row.executeStep());
+    auto row = db->Query("select * from base");
+    ASSERT_TRUE(row.Next());
     EXPECT_TRUE(IsNull(row, "DELAYTIME"));
     EXPECT_EQ(ReadInt(row, "delaytime"), 0);
     EXPECT_FALSE(ReadOptionalInt(row, "delaytime").has_value());
@@ -144,13 +145,13 @@ TEST_F(OpenConnection, RowsReadNullAsEmptyAndNamesWithoutCase) {
     EXPECT_FALSE(ReadBool(row, "isauto"));
     EXPECT_EQ(ReadText(row, "Acceptlan"), "zh-CN");
     EXPECT_FALSE(HasColumn(row, "autolist"));
-    EXPECT_THROW(ReadInt(row, "autolist"), SQLite::Exception);
+    EXPECT_THROW(ReadInt(row, "autolist"), gw::store::StoreError);
 }
 
 TEST_F(OpenConnection, ClearedNumberFieldReadsAsEmpty) {
     db->Execute("update base set readtimeout = ?", "");
-    SQLite::Statement row = db->Query("select * from base");
-    ASSERT_TRUE(row.executeStep());
+    auto row = db->Query("select * from base");
+    ASSERT_TRUE(row.Next());
     EXPECT_FALSE(ReadOptionalInt(row, "readtimeout").has_value());
 }
 

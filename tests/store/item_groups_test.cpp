@@ -1,8 +1,7 @@
 // Groups and items of the editors on a real gw.db: unique names, orphans, copies, name checks.
 #include "store/item_groups.h"
+#include "store/transaction.h"
 
-#include <SQLiteCpp/Exception.h>
-#include <SQLiteCpp/Transaction.h>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -24,13 +23,13 @@ protected:
 
     std::int64_t GroupOf(ItemKind kind, std::int64_t id) {
         auto query = db->Query(std::string("select g_id from ") + InfoOf(kind).table + " where id=?", id);
-        EXPECT_TRUE(query.executeStep());
-        return query.getColumn(0).isNull() ? -1 : query.getColumn(0).getInt64();
+        EXPECT_TRUE(query.Next());
+        return query.IsNull(0) ? -1 : query.Int64(0);
     }
     int Count(const std::string& table) {
         auto query = db->Query("select count(*) from " + table);
-        query.executeStep();
-        return query.getColumn(0).getInt();
+        query.Next();
+        return query.Int(0);
     }
 
     gwtest::TempFolder folder;
@@ -55,11 +54,11 @@ TEST_F(ItemGroupsTest, NewNamesCountUpWithinTheirKind) {
 
 TEST_F(ItemGroupsTest, AfterNineHundredNinetyNineTakenNamesTheThousandthIsGivenUnchecked) {
     {
-        SQLite::Transaction fill(db->Database());
+        gw::store::Transaction fill(*db);
         db->Execute("insert into plan (name) values ('p')");
         for (int n = 1; n <= 999; ++n) db->Execute("insert into plan (name) values (?)", "p(" + std::to_string(n) + ")");
         db->Execute("insert into plan (name) values ('p(1000)')");
-        fill.commit();
+        fill.Commit();
     }
     EXPECT_EQ(UniqueItemName(*db, ItemKind::plan, "p"), "p(1000)");
 }
@@ -195,7 +194,7 @@ TEST_F(ItemGroupsTest, RowFieldsAreWrittenByColumnNameOnly) {
     EXPECT_EQ(std::get<std::string>(row->Value("prename")), "gw_");
     EXPECT_EQ(std::get<std::int64_t>(row->Value("PLANDELAY")), 5);
     EXPECT_TRUE(std::holds_alternative<std::monostate>(row->Value("rulecj")));
-    EXPECT_THROW(WriteItemFields(*db, "plan", item.id, {{"name=name,g_id", std::string("x")}}), SQLite::Exception);
+    EXPECT_THROW(WriteItemFields(*db, "plan", item.id, {{"name=name,g_id", std::string("x")}}), gw::store::StoreError);
     EXPECT_FALSE(ReadItemRow(*db, "plan", item.id + 1));
 }
 

@@ -1,7 +1,6 @@
 // Loading plans, rules and articles from a real gw.db into the run-time records.
 #include "store/loaders.h"
 
-#include <SQLiteCpp/Exception.h>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -32,14 +31,12 @@ protected:
             names += (names.empty() ? "" : ",") + name;
             marks += marks.empty() ? "?" : ",?";
         }
-        SQLite::Statement insert(db->Database(), "insert into " + table + " (" + names + ") values (" + marks + ")");
-        int index = 0;
+        std::vector<SqlValue> values;
         for (const auto& [name, value] : columns) {
-            ++index;
-            if (value) insert.bind(index, *value);
-            else insert.bind(index);
+            if (value) values.emplace_back(std::string_view(*value));
+            else values.emplace_back(nullptr);
         }
-        insert.exec();
+        db->ExecuteValues("insert into " + table + " (" + names + ") values (" + marks + ")", values);
         return db->LastInsertId();
     }
 
@@ -315,15 +312,15 @@ TEST_F(LoaderTest, PostRuleNormalisation) {
 TEST_F(LoaderTest, PostRuleOfADatabaseWithoutLengthLimits) {
     const auto id = Insert("rule_post", {{"name", "p"}, {"Len_t_l", "7"}});
     for (const char* column : {"Len_t_s", "Len_t_l", "Len_c_s", "len_c_l"})
-        db->Database().exec(std::string("alter table rule_post drop column ") + column);
+        db->Execute(std::string("alter table rule_post drop column ") + column);
     const PublishRule p = LoadPostRule(*db, id);
     EXPECT_TRUE(p.found);
     EXPECT_EQ(std::tie(p.Len_t_s, p.Len_t_l, p.Len_c_s, p.len_c_l), std::tuple(0, 200, 0, 5000));
 }
 
 TEST_F(LoaderTest, DatabaseErrorsReachTheCaller) {
-    db->Database().exec("drop table rule_c");
-    EXPECT_THROW(LoadCollectRule(*db, 1, settings), SQLite::Exception);
+    db->Execute("drop table rule_c");
+    EXPECT_THROW(LoadCollectRule(*db, 1, settings), gw::store::StoreError);
 }
 
 TEST_F(LoaderTest, ArticleWithItemsAndParameters) {

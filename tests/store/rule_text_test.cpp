@@ -2,7 +2,6 @@
 // writes them (GBK, CR LF, old versions), and the cleaning group and parameter value texts.
 #include "store/rule_text.h"
 
-#include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -18,6 +17,7 @@
 #include "store/rule_text_parts.h"
 #include "store/schema.h"
 #include "support/temp_folder.h"
+#include "support/store_values.h"
 
 namespace gw::store {
 namespace {
@@ -166,21 +166,22 @@ protected:
             names += ", \"" + columns[i].name + "\"";
             marks += ", ?";
         }
-        auto insert = db->Query(std::string("insert into ") + RuleTable(kind) + " (" + names + ") values (" + marks + ")");
-        insert.bind(1, name);
-        insert.bind(2, group);
+        std::vector<std::string> texts;
+        texts.reserve(columns.size());  // the values below view these texts
+        std::vector<SqlValue> values{std::string_view(name), group};
         for (std::size_t i = 3; i < columns.size(); ++i) {
-            const int index = static_cast<int>(i);
             switch (columns[i].type) {
                 case ColumnType::Text:
-                    insert.bind(index, "值 " + columns[i].name + "\r\n第二行 'q' \"d\" €😀 " + std::string(i * 7, 'z'));
+                    texts.push_back("值 " + columns[i].name + "\r\n第二行 'q' \"d\" €😀 " + std::string(i * 7, 'z'));
+                    values.emplace_back(std::string_view(texts.back()));
                     break;
-                case ColumnType::Integer: insert.bind(index, static_cast<std::int64_t>(100 + i)); break;
-                case ColumnType::YesNo: insert.bind(index, static_cast<int>(i % 2)); break;
-                case ColumnType::Double: insert.bind(index, 0.25 + static_cast<double>(i)); break;
+                case ColumnType::Integer: values.emplace_back(static_cast<std::int64_t>(100 + i)); break;
+                case ColumnType::YesNo: values.emplace_back(static_cast<std::int64_t>(i % 2)); break;
+                case ColumnType::Double: values.emplace_back(0.25 + static_cast<double>(i)); break;
             }
         }
-        insert.exec();
+        db->ExecuteValues(std::string("insert into ") + RuleTable(kind) + " (" + names + ") values (" + marks + ")",
+                          values);
         return db->LastInsertId();
     }
 
@@ -188,20 +189,19 @@ protected:
     std::map<std::string, std::string> Row(RuleKind kind, std::int64_t id) {
         auto query = db->Query(std::string("select * from ") + RuleTable(kind) + " where id=?", id);
         std::map<std::string, std::string> row;
-        if (!query.executeStep()) return row;
-        for (int i = 0; i < query.getColumnCount(); ++i) {
-            const auto value = query.getColumn(i);
-            const std::string type = value.isNull()      ? "null:"
-                                     : value.isInteger() ? "int:"
-                                     : value.isFloat()   ? "real:"
-                                                         : "text:";
-            row[query.getColumnName(i)] = type + (value.isNull() ? "" : value.getString());
+        if (!query.Next()) return row;
+        for (int i = 0; i < query.ColumnCount(); ++i) {
+            const std::string type = query.IsNull(i)   ? "null:"
+                                     : query.IsReal(i) ? "real:"
+                                     : query.IsText(i) ? "text:"
+                                                       : "int:";
+            row[query.ColumnName(i)] = type + query.Text(i);
         }
         return row;
     }
 
     int Count(RuleKind kind) {
-        return db->Database().execAndGet(std::string("select count(*) from ") + RuleTable(kind)).getInt();
+        return gwtest::FirstInt(*db, std::string("select count(*) from ") + RuleTable(kind));
     }
 
     RuleTextImportResult Import(RuleKind kind, std::string_view text, std::int64_t group,
@@ -508,7 +508,7 @@ TEST_F(RuleTextTest, ACollidingNameGetsTheFirstFreeSuffixUnlessOverwritten) {
     EXPECT_EQ(names, (std::vector<std::string>{"同名", "同名(1)", "同名(2)"}));
 
     db->Execute("update rule_key set usenum=9 where name='同名'");
-    const auto first = db->Database().execAndGet("select id from rule_key where name='同名'").getInt64();
+    const auto first = gwtest::FirstInt(*db, "select id from rule_key where name='同名'");
     const auto result = Import(RuleKind::Intermediate, text, 0, NameCollision::Overwrite);
     EXPECT_TRUE(result.overwritten);
     EXPECT_EQ(result.id, first);

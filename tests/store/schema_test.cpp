@@ -2,6 +2,7 @@
 #include "store/row.h"
 #include "store/schema.h"
 #include "support/temp_folder.h"
+#include "support/store_values.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +25,8 @@ protected:
 
     std::vector<std::string> Columns(const std::string& table) {
         std::vector<std::string> names;
-        SQLite::Statement info = db->Query("select name from pragma_table_info(?) order by cid", table);
-        while (info.executeStep()) names.push_back(info.getColumn(0).getString());
+        auto info = db->Query("select name from pragma_table_info(?) order by cid", table);
+        while (info.Next()) names.push_back(info.Text(0));
         return names;
     }
 
@@ -76,14 +77,14 @@ TEST_F(NewDatabase, HasTheSevenTablesWithTheirColumnsInOrder) {
     for (const auto& [table, columns] : expected) {
         EXPECT_EQ(Columns(table), columns) << table;
     }
-    const int tables = db->Database().execAndGet(
-        "select count(*) from sqlite_master where type = 'table' and name not like 'sqlite_%'");
+    const auto tables = gwtest::FirstInt(
+        *db, "select count(*) from sqlite_master where type = 'table' and name not like 'sqlite_%'");
     EXPECT_EQ(tables, 8);
 }
 
 TEST_F(NewDatabase, HoldsOneBaseRowAtTheCurrentVersion) {
-    SQLite::Statement row = db->Query("select * from base");
-    ASSERT_TRUE(row.executeStep());
+    auto row = db->Query("select * from base");
+    ASSERT_TRUE(row.Next());
     EXPECT_EQ(ReadText(row, "softver"), "2.6");
     EXPECT_EQ(ReadInt(row, "productver"), 20000);
     EXPECT_EQ(ReadInt(row, "trymax"), 1);
@@ -91,11 +92,11 @@ TEST_F(NewDatabase, HoldsOneBaseRowAtTheCurrentVersion) {
     EXPECT_FALSE(ReadBool(row, "proxyget"));
     EXPECT_EQ(ReadText(row, "acceptlan"), "zh-CN");
     EXPECT_EQ(ReadText(row, "lockpwd"), "");
-    EXPECT_FALSE(row.executeStep());
+    EXPECT_FALSE(row.Next());
 }
 
 TEST_F(NewDatabase, UsesTheWalJournal) {
-    EXPECT_EQ(db->Database().execAndGet("pragma journal_mode").getString(), "wal");
+    EXPECT_EQ(gwtest::FirstText(*db, "pragma journal_mode"), "wal");
 }
 
 using Expected = std::variant<long long, double, std::string>;
@@ -148,8 +149,8 @@ TEST_F(NewDatabase, ItemRowWithOnlyNameAndGroupReadsItsDefaults) {
         db->Execute(std::string("insert into ") + table + " (name, g_id) values (?, ?)", "新项", 1);
     }
     for (const ItemDefault& c : cases) {
-        SQLite::Statement row = db->Query(std::string("select * from ") + c.table);
-        ASSERT_TRUE(row.executeStep()) << c.table;
+        auto row = db->Query(std::string("select * from ") + c.table);
+        ASSERT_TRUE(row.Next()) << c.table;
         SCOPED_TRACE(std::string(c.table) + "." + c.column);
         EXPECT_FALSE(IsNull(row, c.column));
         if (const auto* number = std::get_if<long long>(&c.value)) {
@@ -164,8 +165,8 @@ TEST_F(NewDatabase, ItemRowWithOnlyNameAndGroupReadsItsDefaults) {
 
 TEST_F(NewDatabase, PlanRulesStayUnsetUntilChosen) {
     db->Execute("insert into plan (name, g_id) values (?, ?)", "p", 1);
-    SQLite::Statement row = db->Query("select * from plan");
-    ASSERT_TRUE(row.executeStep());
+    auto row = db->Query("select * from plan");
+    ASSERT_TRUE(row.Next());
     EXPECT_TRUE(IsNull(row, "rulecj"));
     EXPECT_TRUE(IsNull(row, "rulemg"));
     EXPECT_TRUE(IsNull(row, "rulepost"));
@@ -175,8 +176,8 @@ TEST_F(NewDatabase, NewArticleIsUnprocessedAndStampedWithTheInsertTime) {
     const std::string before = Now();
     db->Execute("insert into list (planid, link, title) values (?, ?, ?)", 3, "http://a.example/1", "标题");
     const std::string after = Now();
-    SQLite::Statement row = db->Query("select * from list");
-    ASSERT_TRUE(row.executeStep());
+    auto row = db->Query("select * from list");
+    ASSERT_TRUE(row.Next());
     EXPECT_FALSE(ReadBool(row, "actionflag"));
     EXPECT_FALSE(ReadBool(row, "postflag"));
     EXPECT_FALSE(ReadBool(row, "chkflag"));
@@ -193,18 +194,18 @@ TEST_F(NewDatabase, TitlesLinksAndNamesCompareWithoutCase) {
                 "Breaking NEWS");
     db->Execute("insert into plan (name, g_id) values (?, ?)", "Daily Plan", 1);
     db->Execute("insert into glist (g_name, g_type) values (?, ?)", "Sport", "plan");
-    EXPECT_EQ(db->Database().execAndGet("select count(*) from list where link = 'http://site.example/a.html'").getInt(),
+    EXPECT_EQ(gwtest::FirstInt(*db, "select count(*) from list where link = 'http://site.example/a.html'"),
               1);
-    EXPECT_EQ(db->Database().execAndGet("select count(*) from list where title = 'breaking news'").getInt(), 1);
-    EXPECT_EQ(db->Database().execAndGet("select count(*) from plan where name = 'DAILY PLAN'").getInt(), 1);
-    EXPECT_EQ(db->Database().execAndGet("select count(*) from glist where g_name = 'sport'").getInt(), 1);
+    EXPECT_EQ(gwtest::FirstInt(*db, "select count(*) from list where title = 'breaking news'"), 1);
+    EXPECT_EQ(gwtest::FirstInt(*db, "select count(*) from plan where name = 'DAILY PLAN'"), 1);
+    EXPECT_EQ(gwtest::FirstInt(*db, "select count(*) from glist where g_name = 'sport'"), 1);
 }
 
 TEST_F(NewDatabase, TwoArticlesMayShareTitleAndLink) {
     for (int i = 0; i < 2; ++i) {
         db->Execute("insert into list (planid, link, title) values (?, ?, ?)", 1, "http://a.example/x", "same");
     }
-    EXPECT_EQ(db->Database().execAndGet("select count(*) from list").getInt(), 2);
+    EXPECT_EQ(gwtest::FirstInt(*db, "select count(*) from list"), 2);
 }
 
 TEST_F(NewDatabase, IdsNeverRepeatAfterADelete) {
@@ -217,10 +218,10 @@ TEST_F(NewDatabase, IdsNeverRepeatAfterADelete) {
 
 TEST_F(NewDatabase, IndexesServeTheWorkQueueDuplicateChecksAndArticleLists) {
     std::vector<std::string> indexed;
-    SQLite::Statement indexes = db->Query(
+    auto indexes = db->Query(
         "select group_concat(ii.name, ',') from pragma_index_list('list') il, pragma_index_info(il.name) ii "
         "where il.origin = 'c' group by il.name order by 1");
-    while (indexes.executeStep()) indexed.push_back(indexes.getColumn(0).getString());
+    while (indexes.Next()) indexed.push_back(indexes.Text(0));
     EXPECT_EQ(indexed, (std::vector<std::string>{"link", "planid,actionflag,id", "postflag,id", "title"}));
 }
 

@@ -25,7 +25,7 @@ protected:
         ArticleListWindow::StateOf(ArticleListKind::published).filter.published = true;
     }
     void Insert(int count, bool published = false, int planid = 1) {
-        SQLite::Transaction transaction(db->Database());
+        gw::store::Transaction transaction(*db);
         SQLite::Statement insert(db->Database(),
                                  "insert into list (planid, title, link, postflag, actionflag, posttime) "
                                  "values (?, ?, ?, ?, ?, '2026-12-01 08:00:00')");
@@ -38,7 +38,7 @@ protected:
             insert.bind(5, published ? 1 : 0);
             insert.exec();
         }
-        transaction.commit();
+        transaction.Commit();
     }
     static std::int64_t IdAt(ArticleListWindow& window, int row) {
         return Control<QTableWidget>(window, "D_articles")->item(row, 0)->data(Qt::UserRole).toLongLong();

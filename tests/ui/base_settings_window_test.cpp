@@ -38,8 +38,8 @@ protected:
     std::filesystem::path ini() const { return store::IniPath(folder.path()); }
     std::string Column(const std::string& column) {
         auto query = db->Query("select " + column + " from base");
-        EXPECT_TRUE(query.executeStep());
-        return query.getColumn(0).getString();
+        EXPECT_TRUE(query.Next());
+        return query.Text(0);
     }
     static void Retype(QLineEdit* field, const QString& text) {
         field->selectAll();

@@ -68,13 +68,13 @@ protected:
     template <typename T = std::int64_t>
     std::int64_t Scalar(const std::string& sql, const T& value = T(1)) {
         auto query = db->Query(sql, value);
-        EXPECT_TRUE(query.executeStep()) << sql;
-        return query.getColumn(0).getInt64();
+        EXPECT_TRUE(query.Next()) << sql;
+        return query.Int64(0);
     }
     std::string Text(const std::string& sql, std::int64_t id) {
         auto query = db->Query(sql, id);
-        EXPECT_TRUE(query.executeStep()) << sql;
-        return query.getColumn(0).getString();
+        EXPECT_TRUE(query.Next()) << sql;
+        return query.Text(0);
     }
     std::int64_t Group(store::ItemKind kind, const std::string& name) {
         db->Execute("insert into glist (g_name, g_type) values (?, ?)", name, store::InfoOf(kind).group_kind);

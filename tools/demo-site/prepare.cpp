@@ -1,7 +1,5 @@
 #include "prepare.h"
 
-#include <SQLiteCpp/Exception.h>
-
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -129,7 +127,7 @@ PrepareResult PrepareDemoFolder(const fs::path& folder, std::string base, const 
         result.plan_id = db.LastInsertId();
         db.Execute("update base set delaytime=?, readtimeout=?, trymax=0, recplan=?, recplansel=?", kDelayTimeSeconds,
                    kReadTimeoutSeconds, result.plan_id, gw::engine::PlanIdsText({result.plan_id}));
-    } catch (const SQLite::Exception& e) {
+    } catch (const store::StoreError& e) {
         result.error = std::string("database error: ") + e.what();
         return result;
     }
