@@ -18,6 +18,9 @@ namespace {
 // Built-in type OIDs of pg_type (fixed by the server); every other type reads as text.
 constexpr unsigned kBoolType = 16;
 constexpr unsigned kTextType = 25;
+constexpr unsigned kFloat4Type = 700;
+constexpr unsigned kFloat8Type = 701;
+constexpr unsigned kNumericType = 1700;
 constexpr unsigned kNumberTypes[] = {20, 21, 23, 26, 700, 701, 1700};  // int8 int2 int4 oid float4 float8 numeric
 
 // Statements kept prepared per connection; statements built with names in their text could pile
@@ -146,6 +149,13 @@ public:
     bool IsNull(int column) const override { return rows_.IsNull(row_, column); }
     bool IsText(int column) const override {
         return !IsNull(column) && rows_.ColumnType(column) != kBoolType && !IsNumberType(rows_.ColumnType(column));
+    }
+    bool IsReal(int column) const override {
+        if (IsNull(column)) return false;
+        const unsigned type = rows_.ColumnType(column);
+        if (type == kFloat4Type || type == kFloat8Type) return true;
+        // numeric: a sum or average; whole numbers read as integers, as SQLite's sum of integers is one.
+        return type == kNumericType && rows_.Text(row_, column).find_first_of(".eE") != std::string::npos;
     }
     std::int64_t Int64(int column) const override {
         if (rows_.ColumnType(column) == kBoolType) return IsTrue(column) ? 1 : 0;
