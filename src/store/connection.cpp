@@ -16,8 +16,9 @@ std::string Now() {
     return text;
 }
 
+// The folder in full, as SQLite names its file: later changes of the working folder do not move it.
 Connection::Connection(const std::filesystem::path& folder)
-    : backend_(std::make_unique<SqliteBackend>(folder)), folder_(folder) {}
+    : backend_(std::make_unique<SqliteBackend>(folder)), folder_(std::filesystem::absolute(folder)) {}
 
 Connection::Connection(std::unique_ptr<StoreBackend> backend, std::filesystem::path folder)
     : backend_(std::move(backend)), folder_(std::move(folder)) {}

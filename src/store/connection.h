@@ -51,7 +51,9 @@ SqlValue ToSqlValue(const T& value) {
     } else if constexpr (IsOptional<T>::value) {
         if (value) return ToSqlValue(*value);
         return nullptr;
-    } else if constexpr (std::is_same_v<std::decay_t<T>, const char*> || std::is_same_v<std::decay_t<T>, char*>) {
+    } else if constexpr (std::is_array_v<T>) {
+        return std::string_view(value);
+    } else if constexpr (std::is_same_v<T, const char*> || std::is_same_v<T, char*>) {
         if (value == nullptr) return nullptr;
         return std::string_view(value);
     } else {

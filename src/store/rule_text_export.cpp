@@ -30,7 +30,7 @@ std::optional<std::string> ExportRuleText(Connection& db, RuleKind kind, std::in
     std::string text = "# GW" + word + "规则文本\r\n# " + word + "规则名称：" + ReadText(row, "name") +
                        "\r\n# 版本号：" + kRuleTextVersion + "\r\n# 生成时间：" + Now() + "\r\n#";
     for (int i = 1; i < row.ColumnCount(); ++i) {
-        const std::string name = row.ColumnName(i);
+        const std::string& name = row.ColumnName(i);
         ColumnType type = ColumnType::Text;
         for (const Column& column : columns)
             if (column.name == name) type = column.type;

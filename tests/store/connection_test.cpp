@@ -2,13 +2,15 @@
 #include "store/row.h"
 #include "store/schema.h"
 #include "store/store_open.h"
+#include "store/transaction.h"
 #include "support/temp_folder.h"
 #include "support/store_values.h"
 
-#include <SQLiteCpp/Exception.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <string_view>
 
 namespace gw::store {
@@ -122,11 +124,113 @@ TEST_F(OpenConnection, KeptStatementsTakeFreshValuesAndHoldNoLock) {
     EXPECT_EQ(db->Execute("update list set extra = ? where id = ?", "x", 3), 1);
 
     // Another connection can take the write lock at once after each run.
-    SQLite::Database other((folder.path() / "gw.db").string(), SQLite::OPEN_READWRITE);
-    other.exec("update list set title = 'other' where id = 1");
+    Connection other(folder.path());
+    other.Execute("update list set title = 'other' where id = 1");
     EXPECT_EQ(db->Execute(update, "again", 1), 1);
-    other.exec("delete from list where id = 3");
+    other.Execute("delete from list where id = 3");
     EXPECT_EQ(gwtest::FirstInt(*db, "select count(*) from list"), 2);
+}
+
+// Queries are kept prepared too. A query run inside the loop of the same query gets a statement
+// of its own; a cursor gives its statement back when it dies, read to the end or not.
+TEST_F(OpenConnection, NestedQueriesOfOneTextReadTheirOwnRows) {
+    for (int id = 1; id <= 3; ++id) {
+        db->Execute("insert into list (id, planid, title) values (?, ?, ?)", id, 7, "t" + std::to_string(id));
+    }
+    const std::string sql = "select id, title from list where id >= ? order by id";
+    std::string seen;
+    auto outer = db->Query(sql, 1);
+    while (outer.Next()) {
+        auto inner = db->Query(sql, outer.Int64(0) + 1);
+        seen += outer.Text(1) + ":";
+        while (inner.Next()) seen += inner.Text(1);
+        seen += ";";
+    }
+    EXPECT_EQ(seen, "t1:t2t3;t2:t3;t3:;");
+    EXPECT_FALSE(outer.Next());  // a finished cursor does not start over
+
+    {
+        auto partly = db->Query(sql, 1);
+        ASSERT_TRUE(partly.Next());
+    }
+    // Had the half-read statement kept its read open, this connection would not see the new row.
+    Connection other(folder.path());
+    other.Execute("insert into list (id, planid, title) values (4, 7, 't4')");
+    auto again = db->Query(sql, 1);
+    std::string titles;
+    while (again.Next()) titles += again.Text(1);
+    EXPECT_EQ(titles, "t1t2t3t4");
+}
+
+// A statement whose run failed (its values refused, its step failed) runs again afterwards.
+TEST_F(OpenConnection, AStatementRunsAgainAfterItFailed) {
+    const std::string overflow = "select abs(?)";  // abs of the smallest integer overflows
+    EXPECT_THROW(db->Query(overflow, std::numeric_limits<std::int64_t>::min()).Next(), StoreError);
+    auto fine = db->Query(overflow, -5);
+    ASSERT_TRUE(fine.Next());
+    EXPECT_EQ(fine.Int64(0), 5);
+
+    const std::string one_value = "update base set recplansel = ?";
+    EXPECT_THROW(db->Execute(one_value, "a", "one too many"), StoreError);
+    EXPECT_EQ(db->Execute(one_value, ",1"), 1);
+    EXPECT_EQ(gwtest::FirstText(*db, "select recplansel from base"), ",1");
+
+    auto row = db->Query("select recplansel from base");
+    EXPECT_THROW(row.Text(0), StoreError);  // no row read yet
+    ASSERT_TRUE(row.Next());
+    EXPECT_THROW(row.Text(1), StoreError);  // no such column
+}
+
+// The engine pauses and retries on a fault of the machine and marks the article otherwise, so the
+// two must be told apart: a store busy past its time-out is one, a wrong statement is not.
+TEST_F(OpenConnection, BusyStoreIsAMachineFaultAndAWrongStatementIsNot) {
+    Connection other(folder.path());
+    db->SetBusyTimeout(50);
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        bool machine_fault;
+    };
+    const std::vector<Case> cases = {
+        {"write while another holds the lock", [&] { db->Execute("insert into list (planid) values (1)"); }, true},
+        {"immediate transaction", [&] { Transaction t(*db, BeginMode::immediate); }, true},
+        {"syntax error", [&] { db->Execute("updat list set planid = 1"); }, false},
+        {"unknown table", [&] { db->Query("select * from no_such_table"); }, false},
+    };
+    other.Begin(BeginMode::immediate);
+    for (const Case& c : cases) {
+        try {
+            c.run();
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const StoreError& error) {
+            EXPECT_EQ(error.MachineFault(), c.machine_fault) << c.what << ": " << error.what();
+        }
+    }
+    other.Rollback();
+    EXPECT_EQ(db->Execute("insert into list (planid) values (1)"), 1);
+}
+
+TEST_F(OpenConnection, TransactionLeftWithoutCommitRollsBack) {
+    const auto count = [&] { return gwtest::FirstInt(*db, "select count(*) from list"); };
+    {
+        Transaction transaction(*db);
+        db->Execute("insert into list (planid) values (1)");
+    }
+    EXPECT_EQ(count(), 0);
+    try {
+        Transaction transaction(*db, BeginMode::immediate);
+        db->Execute("insert into list (planid) values (2)");
+        db->Execute("insert into no_such_table values (1)");
+        transaction.Commit();
+    } catch (const StoreError&) {
+    }
+    EXPECT_EQ(count(), 0);
+    {
+        Transaction transaction(*db);
+        db->Execute("insert into list (planid) values (3)");
+        transaction.Commit();
+    }
+    EXPECT_EQ(count(), 1);
 }
 
 TEST_F(OpenConnection, NamedParametersBindInOrderOfAppearance) {

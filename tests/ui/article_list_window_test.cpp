@@ -8,9 +8,8 @@
 #include <QRadioButton>
 #include <QTableWidget>
 
-#include <SQLiteCpp/Transaction.h>
-
 #include "editor_fixture.h"
+#include "store/transaction.h"
 
 namespace gw::ui {
 namespace {
@@ -26,17 +25,11 @@ protected:
     }
     void Insert(int count, bool published = false, int planid = 1) {
         gw::store::Transaction transaction(*db);
-        SQLite::Statement insert(db->Database(),
-                                 "insert into list (planid, title, link, postflag, actionflag, posttime) "
-                                 "values (?, ?, ?, ?, ?, '2026-12-01 08:00:00')");
         for (int i = 0; i < count; ++i) {
-            insert.reset();
-            insert.bind(1, planid);
-            insert.bind(2, "文章" + std::to_string(i));
-            insert.bind(3, "http://127.0.0.1/" + std::to_string(i) + ".html");
-            insert.bind(4, published ? 1 : 0);
-            insert.bind(5, published ? 1 : 0);
-            insert.exec();
+            db->Execute("insert into list (planid, title, link, postflag, actionflag, posttime) "
+                        "values (?, ?, ?, ?, ?, '2026-12-01 08:00:00')",
+                        planid, "文章" + std::to_string(i), "http://127.0.0.1/" + std::to_string(i) + ".html", published,
+                        published);
         }
         transaction.Commit();
     }

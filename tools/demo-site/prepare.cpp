@@ -127,7 +127,7 @@ PrepareResult PrepareDemoFolder(const fs::path& folder, std::string base, const 
         result.plan_id = db.LastInsertId();
         db.Execute("update base set delaytime=?, readtimeout=?, trymax=0, recplan=?, recplansel=?", kDelayTimeSeconds,
                    kReadTimeoutSeconds, result.plan_id, gw::engine::PlanIdsText({result.plan_id}));
-    } catch (const store::StoreError& e) {
+    } catch (const gw::store::StoreError& e) {
         result.error = std::string("database error: ") + e.what();
         return result;
     }
