@@ -40,7 +40,7 @@ for program in "$root"/usr/bin/*; do
     { echo "no man page for $(basename "$program")"; failed=1; }
 done
 for unit in user system; do
-  grep -q '^ExecStart=/usr/bin/gleanwrightd --jobs ${GLEANWRIGHT_JOBS}$' "$root/usr/lib/systemd/$unit/gleanwrightd.service" ||
+  grep -q '^ExecStart=/usr/bin/gleanwrightd --jobs ${GLEANWRIGHT_JOBS} $GLEANWRIGHT_DATABASE$' "$root/usr/lib/systemd/$unit/gleanwrightd.service" ||
     { echo "the $unit unit does not start /usr/bin/gleanwrightd"; failed=1; }
 done
 depends="$(dpkg-deb -f "$deb" Depends)"

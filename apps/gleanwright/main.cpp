@@ -34,8 +34,8 @@ constexpr const char* kHelp =
     "usage: gleanwright [--folder DIR] [--database URL] [/auto]\n"
     "  --folder DIR   the program folder holding gw.db and Gleanwright.ini (default:\n"
     "                 GLEANWRIGHT_HOME, else the folder of this program)\n"
-    "  --database URL a PostgreSQL store (postgresql://...) instead of the folder's gw.db\n"
-    "                 (not yet supported: use gwtool db copy)\n"
+    "  --database URL a PostgreSQL store (postgresql://...) instead of the folder's gw.db, as\n"
+    "                 [store] url of Gleanwright.ini chooses one (gwtool db copy moves a store there)\n"
     "  /auto          start the automation loop at once\n"
     "  --version      the program's version\n";
 
@@ -118,7 +118,9 @@ int main(int argc, char** argv) {
         return kStartFailed;
     }
     // Like the other options, a store the program cannot work is refused on the terminal that gave it.
-    if (options->database && !gw::store::UsesEmbeddedStore(*folder, *options->database, error)) {
+    const std::string database = options->database.value_or("");
+    std::string store_url;
+    if (!gw::store::ChosenStoreUrl(*folder, database, store_url, error)) {
         std::cerr << "gleanwright: " << error << '\n';
         return kStartFailed;
     }
@@ -129,11 +131,12 @@ int main(int argc, char** argv) {
         gw::ui::StartWindow start;
         start.ShowNow();
         gw::engine::StartResult checks;
-        if (!gw::engine::RunStartChecks(*folder, start, state, checks)) return kStartFailed;
+        if (!gw::engine::RunStartChecks(*folder, database, start, state, checks)) return kStartFailed;
         if (options->screenshots) gw::ui::SaveScreenshot(&start, QString::fromStdString(*options->screenshots), "start");
         gw::ui::WorkOptions work_options;
         work_options.arguments = options->arguments;
         work_options.productver = checks.productver;
+        work_options.store_url = database;
         work_options.start_lines = start.Lines();
         try {
             work.emplace(*folder, state, std::move(work_options));

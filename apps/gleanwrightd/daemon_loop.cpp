@@ -44,9 +44,10 @@ std::string FailureKind(int errflag) {
 RunSummary CountRows(gw::store::Connection& db) {
     RunSummary counts;
     auto query = db.Query(
-        "select count(*), coalesce(sum(actionflag<>0 and errflag=0), 0), coalesce(sum(actionflag<>0 and errflag=1), 0), "
-        "coalesce(sum(actionflag<>0 and errflag not in (0, 1)), 0), coalesce(sum(actionflag=0 and tries>0), 0) "
-        "from list");
+        "select count(*), count(case when actionflag<>0 and errflag=0 then 1 end), "
+        "count(case when actionflag<>0 and errflag=1 then 1 end), "
+        "count(case when actionflag<>0 and errflag not in (0, 1) then 1 end), "
+        "count(case when actionflag=0 and tries>0 then 1 end) from list");
     if (query.Next()) {
         counts.collected = query.Int64(0);
         counts.published = query.Int64(1);

@@ -38,6 +38,7 @@
 #include "store/plan_lease.h"
 #include "store/settings.h"
 #include "store/store_location.h"
+#include "store/store_open.h"
 
 namespace {
 
@@ -62,8 +63,8 @@ constexpr const char* kHelp =
     "the settings and plans before the next step.\n"
     "  --folder DIR   the program folder holding gw.db and Gleanwright.ini (default:\n"
     "                 GLEANWRIGHT_HOME, else the folder of this program)\n"
-    "  --database URL a PostgreSQL store (postgresql://...) instead of the folder's gw.db; refused\n"
-    "                 for now with the reason (plans run on gw.db; gwtool db copy moves a store)\n"
+    "  --database URL a PostgreSQL store (postgresql://...) instead of the folder's gw.db, as\n"
+    "                 [store] url of Gleanwright.ini chooses one (gwtool db copy moves a store there)\n"
     "  --plans ID,ID  work these plans instead of those ticked at the last close\n"
     "  --panes LIST   also write these panes besides the work log (info): all, or names such as\n"
     "                 codeview,codeview_fx,codeview_post,codeview_result; texts longer than\n"
@@ -258,15 +259,18 @@ int RunSupervisor(const std::filesystem::path& folder, const Options& options, g
                   gw::engine::EngineState& state) {
     using namespace gw::engine;
     StartResult start;
-    if (!RunStartChecks(folder, host, state, start)) return kStartFailed;
+    const std::string store_url = options.database.value_or("");
+    if (!RunStartChecks(folder, store_url, host, state, start)) return kStartFailed;
     std::string error;
-    auto db = gw::store::OpenDatabase(folder, error);
+    auto db = gw::store::OpenStore(folder, store_url, error);
     if (!db) {
         host.WriteLog(Pane::Info, "错误：" + error, Colour::red);
         return kStartFailed;
     }
-    // Under the lock no worker of an earlier run is alive: the leases it left are void.
+    // Under the lock no worker of an earlier run is alive: the leases it left are void. A shared
+    // PostgreSQL store has workers of other machines too: there the leases of dead workers lapse.
     const auto clear_leases = [&db, &host] {
+        if (db->Kind() != gw::store::DatabaseKind::sqlite) return true;
         try {
             const int cleared = gw::store::ClearPlanLeases(*db);
             if (cleared > 0)
@@ -288,7 +292,7 @@ int RunSupervisor(const std::filesystem::path& folder, const Options& options, g
                   std::string(kProgramName) + " " + kProductVersion + " ready in " + folder.string() +
                       "; ticked plans: " + plans + "; workers: " + std::to_string(options.jobs),
                   Colour::black);
-    const gleanwrightd::WorkerLaunch launch{folder, options.jobs, ticked, options.panes_text};
+    const gleanwrightd::WorkerLaunch launch{folder, options.jobs, ticked, options.panes_text, options.database};
     const int failed = gleanwrightd::SuperviseWorkers(launch, host, stop_signal, reload_signal);
     clear_leases();
     SaveClosingState(*db, ini, settings, ticked, state);
@@ -355,12 +359,12 @@ int Run(const std::filesystem::path& folder, const Options& options) {
     StartResult start;
     if (options.worker > 0) {
         if (!gleanwrightd::WorkerMayStart(folder, host)) return kStartFailed;
-    } else if (!RunStartChecks(folder, host, state, start)) {
+    } else if (!RunStartChecks(folder, options.database.value_or(""), host, state, start)) {
         return kStartFailed;
     }
 
     std::string error;
-    auto db = gw::store::OpenDatabase(folder, error);
+    auto db = gw::store::OpenStore(folder, options.database.value_or(""), error);
     if (!db) {
         host.WriteLog(Pane::Info, "错误：" + error, Colour::red);
         return kStartFailed;
@@ -408,8 +412,22 @@ int Run(const std::filesystem::path& folder, const Options& options) {
         ctx.synonym_worker = &synonym_worker;
         ctx.ftp_worker = &ftp_worker;
         ctx.translation = gw::net::LoadTranslationServices(ini);
-        const gleanwrightd::RunSummary summary =
-            gleanwrightd::RunAutomation(ctx, settings, ini, host, ticked, once, services, reload_signal);
+        // A shared PostgreSQL store has workers on other machines too: even one worker here works a
+        // plan only while it holds its lease.
+        std::optional<PlanLeaseKeeper> shared_leases;
+        if (db->Kind() != gw::store::DatabaseKind::sqlite) {
+            shared_leases.emplace(*db, gw::store::LeaseHolderName(), gw::store::ReadLeaseSeconds(ini));
+        }
+        const gleanwrightd::RunSummary summary = gleanwrightd::RunAutomation(
+            ctx, settings, ini, host, ticked, once, services, reload_signal, shared_leases ? &*shared_leases : nullptr);
+        if (shared_leases) {
+            try {
+                shared_leases->ReleaseAll();
+            } catch (const std::exception& failure) {
+                // They lapse on their own; the other workers then take the plans.
+                host.WriteLog(Pane::Info, std::string("警告：") + failure.what(), Colour::red);
+            }
+        }
         host.WriteLog(Pane::Info, once ? "summary: " + gleanwrightd::SummaryText(summary) : std::string("stopping"),
                       Colour::black);
         store_fault = summary.store_fault;
@@ -447,12 +465,17 @@ int main(int argc, char** argv) {
         std::cerr << kProgramName << ": " << error << '\n';
         return kStartFailed;
     }
-    if (options->database && !gw::store::UsesEmbeddedStore(*folder, *options->database, error)) {
+    // An address that is not a PostgreSQL address is refused before anything else is done.
+    std::string store_url;
+    if (!gw::store::ChosenStoreUrl(*folder, options->database.value_or(""), store_url, error)) {
         std::cerr << kProgramName << ": " << error << '\n';
         return kStartFailed;
     }
     if (options->status) {
-        return gleanwrightd::PrintPlanStatus(*folder, options->plans, options->json, std::cout) ? kOk : kStartFailed;
+        return gleanwrightd::PrintPlanStatus(*folder, options->database.value_or(""), options->plans, options->json,
+                                             std::cout)
+                   ? kOk
+                   : kStartFailed;
     }
     return Run(*folder, *options);
 }

@@ -6,6 +6,7 @@
 #include "engine/auto_start.h"
 #include "store/connection.h"
 #include "store/ini_file.h"
+#include "store/store_open.h"
 
 namespace gleanwrightd {
 namespace {
@@ -45,12 +46,18 @@ std::string LastError(gw::store::Connection& db, const std::filesystem::path& in
 std::string LastRunKey(std::int64_t plan_id) { return "lastrun" + std::to_string(plan_id); }
 std::string LastErrorKey(std::int64_t plan_id) { return "lasterror" + std::to_string(plan_id); }
 
-bool PrintPlanStatus(const std::filesystem::path& folder, const std::optional<std::vector<std::int64_t>>& plans,
-                     bool json, std::ostream& out) {
+bool PrintPlanStatus(const std::filesystem::path& folder, const std::string& store_url,
+                     const std::optional<std::vector<std::int64_t>>& plans, bool json, std::ostream& out) {
     const auto ini = gw::store::IniPath(folder);
     std::vector<PlanStatus> rows;
+    std::string open_error;
+    auto store = gw::store::OpenStore(folder, store_url, open_error);
+    if (!store) {
+        std::cerr << "gleanwrightd: cannot read the store: " << open_error << '\n';
+        return false;
+    }
     try {
-        gw::store::Connection db(folder);
+        gw::store::Connection& db = *store;
         std::vector<std::int64_t> ids;
         if (plans) {
             ids = *plans;
@@ -66,14 +73,14 @@ bool PrintPlanStatus(const std::filesystem::path& folder, const std::optional<st
             row.queue = Count(db, "select count(*) from list where planid=? and actionflag=0", id);
             row.published_today = Count(db,
                                         "select count(*) from list where planid=? and actionflag<>0 and errflag=0 "
-                                        "and substr(posttime, 1, 10)=date('now', 'localtime')",
+                                        "and substr(posttime, 1, 10)=substr(now(), 1, 10)",
                                         id);
             row.last_run = gw::store::IniReadString(ini, kPlanStatusSection, LastRunKey(id), "");
             row.last_error = LastError(db, ini, id);
             rows.push_back(std::move(row));
         }
     } catch (const std::exception& error) {
-        std::cerr << "gleanwrightd: cannot read " << (folder / "gw.db").string() << ": " << error.what() << '\n';
+        std::cerr << "gleanwrightd: cannot read the store: " << error.what() << '\n';
         return false;
     }
     if (json) {

@@ -18,8 +18,10 @@ std::string LastErrorKey(std::int64_t plan_id);
 
 // Prints one line per plan (those ticked at the last close, or plans when given): its queue
 // length, articles published today, last run and last error; with json one JSON object instead.
-// False, after saying why on standard error, when gw.db cannot be read.
-bool PrintPlanStatus(const std::filesystem::path& folder, const std::optional<std::vector<std::int64_t>>& plans,
+// False, after saying why on standard error, when the store cannot be read. `store_url` is the
+// --database option (empty without one).
+bool PrintPlanStatus(const std::filesystem::path& folder, const std::string& store_url,
+                     const std::optional<std::vector<std::int64_t>>& plans,
                      bool json, std::ostream& out);
 
 }  // namespace gleanwrightd

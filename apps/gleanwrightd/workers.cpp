@@ -58,6 +58,10 @@ std::vector<std::string> WorkerArguments(const WorkerLaunch& launch, int number)
         args.emplace_back("--panes");
         args.push_back(*launch.panes);
     }
+    if (launch.database) {
+        args.emplace_back("--database");
+        args.push_back(*launch.database);
+    }
     return args;
 }
 

@@ -23,6 +23,9 @@ struct WorkerLaunch {
     std::vector<std::int64_t> plans;
     // The --panes list as given, passed on.
     std::optional<std::string> panes;
+    // The --database address as given, passed on; without it the workers read Gleanwright.ini as
+    // the parent did.
+    std::optional<std::string> database;
 };
 
 // The arguments of worker number (from 1 on).

@@ -1,5 +1,6 @@
 // gwtool db init: a new, empty database in a folder.
-// gwtool db upgrade: an older database brought to the current schema, as a start would do it.
+// gwtool db upgrade: an older database brought to the current schema, as a start would do it;
+// on PostgreSQL, the tables, columns and indexes the store lacks added.
 // gwtool db copy: a folder's gw.db copied into a PostgreSQL database, or one copied back.
 #include <filesystem>
 #include <iostream>
@@ -9,9 +10,12 @@
 #include "cli.h"
 #include "platform/instance_lock.h"
 #include "store/connection.h"
+#include "store/postgres_backend.h"
 #include "store/postgres_connection.h"
+#include "store/postgres_store_version.h"
 #include "store/schema.h"
 #include "store/store_copy.h"
+#include "store/store_location.h"
 #include "store/upgrade.h"
 #include "store/upgrade_backup.h"
 
@@ -19,7 +23,7 @@ namespace gwtool {
 namespace {
 
 constexpr const char* kDbUsage =
-    "usage: gwtool db init --folder DIR | gwtool db upgrade --folder DIR | "
+    "usage: gwtool db init --folder DIR | gwtool db upgrade (--folder DIR | --database URL) | "
     "gwtool db copy (--to URL | --from URL) --folder DIR";
 
 int Init(const std::string& folder) {
@@ -78,6 +82,18 @@ int Upgrade(const std::filesystem::path& folder) {
     return kOk;
 }
 
+// A PostgreSQL store is shared by the programs of several machines and has no folder lock or
+// backup file: the upgrade adds what the schema lacks in one transaction.
+int UpgradePostgres(const std::string& url) {
+    std::string error;
+    auto db = gw::store::PostgresBackend::Open(url, error);
+    if (!db) return Fail(kFailed, error);
+    std::string progress;
+    if (!gw::store::UpgradePostgresStore(*db, progress, error)) return Fail(kFailed, error);
+    std::cout << progress << "done\n";
+    return kOk;
+}
+
 int Copy(const Args& args, const std::string& folder) {
     const auto to = args.value("to");
     const auto from = args.value("from");
@@ -98,8 +114,19 @@ int Copy(const Args& args, const std::string& folder) {
 int RunDb(const Args& args) {
     if (!args.unknown().empty()) return Fail(kUsage, args.unknown());
     const auto folder = args.value("folder");
-    if (args.positional().size() != 1 || !folder) return Fail(kUsage, kDbUsage);
+    const auto database = args.value("database");
+    if (args.positional().size() != 1) return Fail(kUsage, kDbUsage);
     const std::string& command = args.positional()[0];
+    if (command == "upgrade" && (folder || database)) {
+        // The store the folder's programs work: --database, else [store] url of its INI, else gw.db.
+        std::string url;
+        std::string error;
+        if (!gw::store::ChosenStoreUrl(folder.value_or(""), database.value_or(""), url, error)) {
+            return Fail(kUsage, error);
+        }
+        if (!url.empty()) return UpgradePostgres(url);
+    }
+    if (!folder || database) return Fail(kUsage, kDbUsage);
     if (command == "copy") return Copy(args, *folder);
     if (args.value("to") || args.value("from")) return Fail(kUsage, kDbUsage);
     if (command == "init") return Init(*folder);

@@ -10,6 +10,7 @@
 #include "net/page_text.h"
 #include "platform/program_folder.h"
 #include "store/connection.h"
+#include "store/store_open.h"
 #include "store/settings.h"
 
 namespace gwtool {
@@ -24,7 +25,7 @@ std::optional<gw::store::Settings> LoadFolderSettings(const std::optional<std::s
     std::string error;
     const auto folder = gw::platform::ResolveProgramFolder(folder_option, error);
     std::optional<gw::store::Connection> db;
-    if (folder) db = gw::store::OpenDatabase(*folder, error);
+    if (folder) db = gw::store::OpenStore(*folder, "", error);
     if (!db) {
         if (folder_option) {
             Fail(kUnreadable, error);

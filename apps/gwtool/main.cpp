@@ -14,7 +14,9 @@ constexpr const char* kUsage =
     "  item RULE PAGE [--many]       a data item's value\n"
     "  region RULE PAGE              a list or paging area\n"
     "  db init --folder DIR          create a new gw.db\n"
-    "  db upgrade --folder DIR       bring gw.db to the current schema (keeps backups)\n"
+    "  db upgrade --folder DIR       bring the store to the current schema (gw.db keeps backups;\n"
+    "                                a PostgreSQL store when [store] url of Gleanwright.ini names one)\n"
+    "  db upgrade --database URL     bring a PostgreSQL store to the current schema\n"
     "  db copy --to URL --folder DIR copy gw.db into an empty PostgreSQL database (postgresql://...)\n"
     "  db copy --from URL --folder DIR\n"
     "                                copy a PostgreSQL store into a new gw.db\n"
@@ -73,7 +75,7 @@ int main(int argc, char** argv) {
         if (command == "match") return gwtool::RunMatch(gwtool::Args(words, {}, {"all"}));
         if (command == "item") return gwtool::RunItem(gwtool::Args(words, {}, {"many"}));
         if (command == "region") return gwtool::RunRegion(gwtool::Args(words, {}, {}));
-        if (command == "db") return gwtool::RunDb(gwtool::Args(words, {"folder", "to", "from"}, {}));
+        if (command == "db") return gwtool::RunDb(gwtool::Args(words, {"folder", "to", "from", "database"}, {}));
         if (command == "url") return gwtool::RunUrl(gwtool::Args(words, {}, {}));
         if (command == "decode") return gwtool::RunDecode(gwtool::Args(words, {}, {}));
         if (command == "template") return gwtool::RunTemplate(gwtool::Args(words, {"item", "time"}, {}));

@@ -12,6 +12,7 @@
 
 #include "cli.h"
 #include "store/connection.h"
+#include "store/store_open.h"
 #include "store/item_groups.h"
 #include "store/loaders.h"
 #include "store/rule_text.h"
@@ -114,7 +115,7 @@ int RunRule(const Args& args) {
     if (is_export && args.flag("overwrite")) return Fail(kUsage, kRuleUsage);
 
     std::string error;
-    auto db = gw::store::OpenDatabase(*folder, error);
+    auto db = gw::store::OpenStore(*folder, "", error);
     if (!db) return Fail(kFailed, error);
     if (is_export) return Export(*db, words[1], words[2], args.flag("with-accounts"));
     return Import(*db, words[1], args.value("group"), args.flag("overwrite"));

@@ -21,6 +21,7 @@
 #include "rules/text.h"
 #include "store/item_flags.h"
 #include "store/connection.h"
+#include "store/store_open.h"
 #include "store/loaders.h"
 #include "store/settings.h"
 
@@ -158,7 +159,7 @@ int RunTest(const Args& args) {
     std::string error;
     const auto folder = gw::platform::ResolveProgramFolder(args.value("folder"), error);
     std::optional<gw::store::Connection> db;
-    if (folder) db = gw::store::OpenDatabase(*folder, error);
+    if (folder) db = gw::store::OpenStore(*folder, "", error);
     if (!db) return Fail(kUnreadable, error);
     gw::store::Settings settings;
     if (!gw::store::LoadSettings(*db, settings, error)) return Fail(kUnreadable, "the settings cannot be read: " + error);

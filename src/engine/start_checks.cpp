@@ -2,6 +2,9 @@
 
 #include "engine/wait_pumping.h"
 #include "store/connection.h"
+#include "store/store_error.h"
+#include "store/store_location.h"
+#include "store/store_open.h"
 #include "store/private_files.h"
 #include "store/upgrade_backup.h"
 
@@ -42,9 +45,36 @@ bool RestoreBackup(const std::filesystem::path& folder, EngineHost& host) {
     return true;
 }
 
+// base.productver of a store that is not gw.db (gw.db's upgrade reads it on its way).
+int StoredProductVer(store::Connection& db) {
+    store::Rows row = db.Query("select productver from base limit 1");
+    if (!row.Next() || row.IsNull(0) || row.Text(0).empty()) return store::kDefaultProductVer;
+    return static_cast<int>(row.Int64(0));
+}
+
+// A PostgreSQL store: no file of this folder to restore or upgrade; the store must be there and of
+// the current schema (gwtool db upgrade brings it up, as it is shared by other machines' programs).
+bool CheckSharedStore(const std::filesystem::path& folder, const std::string& store_url, EngineHost& host,
+                      EngineState& state, StartResult& result) {
+    std::string error;
+    auto db = store::OpenStore(folder, store_url, error);
+    if (!db) {
+        Detail(host, error);
+        return Refuse(host, state, kConnectionText, std::string(kConnectionMessage) + "\n" + error);
+    }
+    try {
+        result.productver = StoredProductVer(*db);
+    } catch (const store::StoreError& failure) {
+        Detail(host, failure.what());
+        return Refuse(host, state, kConnectionText, kConnectionMessage);
+    }
+    return true;
+}
+
 }  // namespace
 
-bool RunStartChecks(const std::filesystem::path& folder, EngineHost& host, EngineState& state, StartResult& result) {
+bool RunStartChecks(const std::filesystem::path& folder, const std::string& store_url, EngineHost& host,
+                    EngineState& state, StartResult& result) {
     WaitPumping(host, state, kPauseBeforeLockMs);
     std::string error;
     switch (platform::InstanceLock::Acquire(folder, result.lock, error)) {
@@ -60,13 +90,20 @@ bool RunStartChecks(const std::filesystem::path& folder, EngineHost& host, Engin
     for (const std::string& line : store::NarrowPrivateFiles(folder)) host.WriteLog(Pane::Info, line, Colour::green);
     for (const std::string& line : store::RemoveUnfinishedCopies(folder)) Detail(host, line);
 
+    std::string chosen_url;
+    if (!store::ChosenStoreUrl(folder, store_url, chosen_url, error)) {
+        Detail(host, error);
+        return Refuse(host, state, kConnectionText, kConnectionMessage);
+    }
+    if (!chosen_url.empty()) return CheckSharedStore(folder, chosen_url, host, state, result);
+
     std::error_code ec;
     if (!std::filesystem::is_regular_file(folder / store::kDatabaseFileName, ec)) {
         return Refuse(host, state, kMissingDatabaseText, store::kMissingDatabaseMessage);
     }
     if (!RestoreBackup(folder, host)) return Refuse(host, state, kStaleBackupText, kStaleBackupMessage);
 
-    if (!store::OpenDatabase(folder, error)) {
+    if (!store::OpenStore(folder, chosen_url, error)) {
         Detail(host, error);
         return Refuse(host, state, kConnectionText, kConnectionMessage);
     }

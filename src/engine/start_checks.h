@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace gw::engine {
 
@@ -42,6 +43,9 @@ struct StartResult {
 // Runs the checks, writing each state to the host's status line and the details of the
 // restore and the upgrade to the Info pane. A failure sets its status text, shows its message,
 // waits a second and gives false: the caller then ends the process.
-bool RunStartChecks(const std::filesystem::path& folder, EngineHost& host, EngineState& state, StartResult& result);
+// `store_url` is the --database option (empty without one): a PostgreSQL store, chosen by it or by
+// Gleanwright.ini, is checked for its schema instead of the folder's gw.db being upgraded.
+bool RunStartChecks(const std::filesystem::path& folder, const std::string& store_url, EngineHost& host,
+                    EngineState& state, StartResult& result);
 
 }  // namespace gw::engine

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "store/sqlite_backend.h"
-#include "store/store_location.h"
 
 namespace gw::store {
 
@@ -35,20 +34,6 @@ void Connection::SetBusyTimeout(int milliseconds) {
 SQLite::Database* Connection::Sqlite() {
     auto* sqlite = dynamic_cast<SqliteBackend*>(backend_.get());
     return sqlite ? &sqlite->Database() : nullptr;
-}
-
-std::optional<Connection> OpenDatabase(const std::filesystem::path& folder, std::string& error) {
-    // A folder whose INI names a PostgreSQL store must not quietly work its gw.db instead.
-    if (!UsesEmbeddedStore(folder, "", error)) return std::nullopt;
-    try {
-        std::optional<Connection> connection;
-        connection.emplace(folder);
-        error.clear();
-        return connection;
-    } catch (const std::exception& e) {
-        error = e.what();
-        return std::nullopt;
-    }
 }
 
 }  // namespace gw::store

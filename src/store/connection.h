@@ -120,9 +120,4 @@ private:
     std::filesystem::path folder_;
 };
 
-// The connection of the folder's gw.db, or nothing with the reason in error
-// (kMissingDatabaseMessage when there is no gw.db; kPostgresNotYetMessage of store_location.h
-// when Gleanwright.ini chooses a PostgreSQL store).
-std::optional<Connection> OpenDatabase(const std::filesystem::path& folder, std::string& error);
-
 }  // namespace gw::store

@@ -24,6 +24,20 @@ std::string LeaseHolderName() {
 }
 
 bool TakePlanLease(Connection& db, std::int64_t plan_id, const std::string& holder, std::int64_t now, int seconds) {
+    if (db.Kind() == DatabaseKind::postgres) {
+        // The row locked for the taking: a row another worker is writing at this moment is skipped
+        // rather than waited for, and the plan counts as taken by it. A plan without a row gets
+        // one; `not exists` reads the committed rows only, so a locked row is not waited for there.
+        if (db.Execute("update plan_lease set holder = ?, expiry = ? where planid = (select planid from plan_lease "
+                       "where planid = ? and (holder = ? or expiry <= ?) for update skip locked)",
+                       holder, now + seconds, plan_id, holder, now) == 1) {
+            return true;
+        }
+        return db.Execute("insert into plan_lease (planid, holder, expiry) "
+                          "select cast(? as bigint), cast(? as text), cast(? as bigint) "
+                          "where not exists (select 1 from plan_lease where planid = ?) on conflict (planid) do nothing",
+                          plan_id, holder, now + seconds, plan_id) == 1;
+    }
     // One statement: the row is written only when the lease is free, lapsed or the holder's own,
     // and the count of changed rows says which it was.
     return db.Execute("insert into plan_lease (planid, holder, expiry) values (?1, ?2, ?3) "

@@ -2,7 +2,8 @@
 // Leases on plans, so that several workers share one store and a plan is worked by at most one
 // of them at a time. A lease names its holder and lapses at its expiry (seconds since the
 // epoch): the plans of a worker that died are taken over once their leases run out.
-// Every routine is one statement, so two connections never see half a lease.
+// Every routine writes with single statements, so two connections never see half a lease; on
+// PostgreSQL a lease is taken through a row lock that other workers skip (for update skip locked).
 #include <cstdint>
 #include <filesystem>
 #include <optional>

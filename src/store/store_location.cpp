@@ -12,16 +12,15 @@ std::string ConfiguredStoreUrl(const std::filesystem::path& folder) {
     return url.substr(first, url.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-bool UsesEmbeddedStore(const std::filesystem::path& folder, const std::string& option_url, std::string& error) {
+bool ChosenStoreUrl(const std::filesystem::path& folder, const std::string& option_url, std::string& url,
+                    std::string& error) {
     const bool from_option = !option_url.empty();
-    const std::string url = from_option ? option_url : ConfiguredStoreUrl(folder);
+    url = from_option ? option_url : ConfiguredStoreUrl(folder);
     if (url.empty()) return true;
     std::string reason;
-    if (!CheckStoreUrl(url, reason)) {
-        error = std::string(from_option ? "--database" : "[store] url in Gleanwright.ini") + ": " + reason;
-    } else {
-        error = kPostgresNotYetMessage;
-    }
+    if (CheckStoreUrl(url, reason)) return true;
+    error = std::string(from_option ? "--database" : "[store] url in Gleanwright.ini") + ": " + reason;
+    url.clear();
     return false;
 }
 

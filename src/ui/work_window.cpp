@@ -1,5 +1,7 @@
 #include "ui/work_window.h"
 
+#include <cstdio>
+
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
@@ -39,6 +41,9 @@
 #include "net/translate.h"
 #include "platform/program_folder.h"
 #include "store/ini_file.h"
+#include "store/store_error.h"
+#include "store/plan_lease.h"
+#include "store/store_open.h"
 #include "store/loaders.h"
 #include "ui/article_list_window.h"
 #include "ui/grid_charset.h"
@@ -90,8 +95,9 @@ WorkWindow::WorkWindow(const std::filesystem::path& folder, engine::EngineState&
 
     synonym_worker_ = std::make_unique<engine::SynonymWorker>();
     ftp_worker_ = std::make_unique<net::FtpUploadWorker>();
-    db_.emplace(folder_);
     std::string error;
+    db_ = store::OpenStore(folder_, options_.store_url, error);
+    if (!db_) throw store::StoreError(error);
     if (!store::LoadSettings(*db_, settings_, error, [] { QCoreApplication::processEvents(); }))
         WriteLog(engine::Pane::Info, "警告：" + error, engine::Colour::red);
     locked_ = store::IsLockSet(settings_);
@@ -108,6 +114,11 @@ WorkWindow::WorkWindow(const std::filesystem::path& folder, engine::EngineState&
     if (!hooks.request_restart) hooks.request_restart = updates.request_restart;
     if (!hooks.check_for_update) hooks.check_for_update = updates.check_for_update;
     automation_ = std::make_unique<engine::Automation>(*ctx_, settings_, ini_, std::move(hooks));
+    if (db_->Kind() != store::DatabaseKind::sqlite) {
+        shared_leases_ = std::make_unique<engine::PlanLeaseKeeper>(*db_, store::LeaseHolderName(),
+                                                                   store::ReadLeaseSeconds(ini_));
+        automation_->UseLeases(shared_leases_.get());
+    }
 
     RestorePlacement();
     setWindowTitle(QString::fromUtf8(engine::kProductName) + " " + engine::kProductVersion);
@@ -132,6 +143,14 @@ WorkWindow::~WorkWindow() {
     Pageinfo_->blockSignals(true);
     // The loop and its context point at the workers and the connection: they go first.
     automation_.reset();
+    if (shared_leases_) {
+        try {
+            shared_leases_->ReleaseAll();
+        } catch (const std::exception& failure) {
+            // They lapse on their own; the workers elsewhere then take the plans.
+            std::fprintf(stderr, "leases not released: %s\n", failure.what());
+        }
+    }
     ctx_.reset();
 }
 

@@ -13,6 +13,7 @@
 
 #include "engine/engine_host.h"
 #include "engine/engine_state.h"
+#include "engine/plan_lease_keeper.h"
 #include "engine/scheduler.h"
 #include "engine/update_services.h"
 #include "net/update_check.h"
@@ -49,6 +50,8 @@ struct WorkOptions {
     std::vector<std::string> arguments;
     // base.productver as the start checks found it.
     int productver = 0;
+    // The --database option (empty without one): the store as store::OpenStore chooses it.
+    std::string store_url;
     // The welcome tab in an embedded browser; off: the local page as plain rich text.
     bool welcome_browser = true;
     // Steps and services of the loop; the empty ones get the program's own.
@@ -154,6 +157,9 @@ private:
     std::unique_ptr<engine::SynonymWorker> synonym_worker_;
     std::unique_ptr<net::FtpUploadWorker> ftp_worker_;
     std::unique_ptr<engine::StepContext> ctx_;
+    // On a shared PostgreSQL store, where workers of other machines work the same plans: this
+    // window works a plan only while it holds the plan's lease.
+    std::unique_ptr<engine::PlanLeaseKeeper> shared_leases_;
     std::unique_ptr<engine::Automation> automation_;
     bool locked_ = false;
     bool closed_ = false;

@@ -1,6 +1,7 @@
-// gleanwrightd --jobs: four workers share one gw.db over fifty plans of a local site, and one of
+// gleanwrightd --jobs: four workers share one store over fifty plans of a local site, and one of
 // them is killed with SIGKILL in the middle. Every article is published exactly once, and the
-// plan the dead worker held is taken over once its lease has lapsed.
+// plan the dead worker held is taken over once its lease has lapsed. The store is the folder's
+// gw.db, or the same store copied into the tests' PostgreSQL server and named by [store] url.
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Transaction.h>
 #include <gtest/gtest.h>
@@ -11,16 +12,21 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include "store/connection.h"
+#include "store/store_open.h"
 #include "support/child_process.h"
+#include "support/postgres_server.h"
 #include "support/http_server.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
+#include "support/test_store.h"
 
 namespace {
 
@@ -28,10 +34,30 @@ constexpr int kPlans = 50;
 constexpr int kArticlesPerPlan = 2;
 constexpr int kLeaseSeconds = 4;
 
-std::string Text(const std::filesystem::path& db_file, const std::string& sql) {
-    SQLite::Database db(db_file.string(), SQLite::OPEN_READONLY, 10000);
-    return db.execAndGet(sql).getString();
-}
+// The store the workers share, read as they read it.
+class SharedStore {
+public:
+    explicit SharedStore(const std::filesystem::path& folder) {
+        std::string error;
+        db_ = gw::store::OpenStore(folder, "", error);
+        if (!db_) throw std::runtime_error(error);
+    }
+    // The first value of the first row, as text.
+    std::string Text(const std::string& sql) {
+        auto rows = db_->Query(sql);
+        return rows.Next() ? rows.Text(0) : std::string();
+    }
+    // Every row's first two values.
+    std::vector<std::pair<std::string, std::string>> Pairs(const std::string& sql) {
+        std::vector<std::pair<std::string, std::string>> pairs;
+        auto rows = db_->Query(sql);
+        while (rows.Next()) pairs.emplace_back(rows.Text(0), rows.Text(1));
+        return pairs;
+    }
+
+private:
+    std::optional<gw::store::Connection> db_;
+};
 
 // The source site (a list page of two articles per plan) and the target's interface file, which
 // counts what it was sent per title and answers the duplicate check truthfully.
@@ -142,11 +168,27 @@ bool WaitFor(gwtest::ChildProcess& parent, Condition condition, std::chrono::sec
     return condition();
 }
 
-TEST(Workers, FourWorkersPublishEveryArticleOnceAndTakeOverTheKilledWorkersPlan) {
+class Workers : public ::testing::TestWithParam<gwtest::StoreDatabase> {};
+
+INSTANTIATE_TEST_SUITE_P(Stores, Workers,
+                         ::testing::Values(gwtest::StoreDatabase::sqlite, gwtest::StoreDatabase::postgres),
+                         gwtest::StoreDatabaseName);
+
+TEST_P(Workers, FourWorkersPublishEveryArticleOnceAndTakeOverTheKilledWorkersPlan) {
+    GW_SKIP_WITHOUT_STORE_DATABASE(GetParam());
     LocalSites sites;
     gwtest::TempFolder dir;
     const auto folder = MakeFolder(dir, sites);
-    const auto db = folder / "gw.db";
+    if (GetParam() == gwtest::StoreDatabase::postgres) {
+        GW_SHARED_POSTGRES(server);
+        const std::string url = server.NewDatabase("workers");
+        const auto copied = gwtest::RunProgram("gwtool", {"db", "copy", "--to", url, "--folder", folder.string()});
+        ASSERT_EQ(copied.exit_code, 0) << copied.out << copied.err;
+        // gw.db is put aside: every worker must work the PostgreSQL store.
+        std::filesystem::rename(folder / "gw.db", folder / "gw.db.copied");
+        std::ofstream(folder / "Gleanwright.ini") << "[store]\nlease_seconds=" << kLeaseSeconds << "\nurl=" << url << "\n";
+    }
+    SharedStore db(folder);
     std::string plans;
     for (int plan = 1; plan <= kPlans; ++plan) plans += (plan > 1 ? "," : "") + std::to_string(plan);
 
@@ -160,28 +202,25 @@ TEST(Workers, FourWorkersPublishEveryArticleOnceAndTakeOverTheKilledWorkersPlan)
     std::string victim, victim_plan;
     ASSERT_TRUE(WaitFor(
         parent, [&] {
-            SQLite::Database read(db.string(), SQLite::OPEN_READONLY, 10000);
-            SQLite::Statement lease(read, "select holder, planid from plan_lease order by planid");
-            while (lease.executeStep()) {
-                const std::string holder = lease.getColumn(0).getString();
+            for (const auto& [holder, plan] : db.Pairs("select holder, planid from plan_lease order by planid")) {
                 const std::string pid = holder.substr(holder.rfind(':') + 1);
                 if (pids.count(pid) == 0) continue;
                 victim = pid;
-                victim_plan = lease.getColumn(1).getString();
+                victim_plan = plan;
                 return true;
             }
             return false;
         },
         std::chrono::seconds(30)));
     ASSERT_EQ(::kill(std::stoi(victim), SIGKILL), 0);
-    const int interrupted = std::stoi(Text(db, "select count(*) from list where errflag=11"));
+    const int interrupted = std::stoi(db.Text("select count(*) from list where errflag=11"));
 
     // The others finish the work, the dead worker's plan included once its lease lapsed.
     const int articles = kPlans * kArticlesPerPlan;
     const bool finished = WaitFor(
         parent, [&] {
             return sites.Posts().size() == static_cast<std::size_t>(articles) &&
-                   Text(db, "select count(*) from list where actionflag<>0") == std::to_string(articles);
+                   db.Text("select count(*) from list where actionflag<>0") == std::to_string(articles);
         },
         std::chrono::seconds(240));
     EXPECT_TRUE(finished) << parent.output();
@@ -192,14 +231,17 @@ TEST(Workers, FourWorkersPublishEveryArticleOnceAndTakeOverTheKilledWorkersPlan)
     // Four writers on one file wait for each other; none is ever refused the store.
     EXPECT_EQ(parent.output().find("数据库gw.db无法写入"), std::string::npos) << parent.output();
     for (const auto& [title, count] : sites.Posts()) EXPECT_EQ(count, 1) << title;
-    EXPECT_EQ(Text(db, "select count(*) from list"), std::to_string(articles));
+    EXPECT_EQ(db.Text("select count(*) from list"), std::to_string(articles));
     // Published, or found on the target by the duplicate check: only the article the kill may
     // have caught between its post and its outcome.
-    EXPECT_EQ(Text(db, "select count(*) from list where errflag not in (0, 1)"), "0");
-    EXPECT_LE(std::stoi(Text(db, "select count(*) from list where errflag=1")), interrupted);
-    EXPECT_EQ(Text(db, "select count(*) from list where planid=" + victim_plan + " and postflag=0 and errflag<>1"), "0");
-    // The workers gave their leases up, the killed one's were cleared at the end.
-    EXPECT_EQ(Text(db, "select count(*) from plan_lease where holder<>''"), "0");
+    EXPECT_EQ(db.Text("select count(*) from list where errflag not in (0, 1)"), "0");
+    EXPECT_LE(std::stoi(db.Text("select count(*) from list where errflag=1")), interrupted);
+    EXPECT_EQ(db.Text("select count(*) from list where planid=" + victim_plan + " and postflag=0 and errflag<>1"), "0");
+    // The workers gave their leases up; on gw.db the killed one's were cleared at the end, on a
+    // shared store (other machines' workers may be alive) they lapse instead.
+    std::string held = "holder<>''";
+    if (GetParam() == gwtest::StoreDatabase::postgres) held += " and holder not like '%:" + victim + "'";
+    EXPECT_EQ(db.Text("select count(*) from plan_lease where " + held), "0");
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ protected:
 
     std::filesystem::path Database() const { return folder.path() / "gw.db"; }
     std::filesystem::path Backup() const { return folder.path() / store::kWorkingBackupName; }
-    bool Run() { return RunStartChecks(folder.path(), host, state, result); }
+    bool Run() { return RunStartChecks(folder.path(), "", host, state, result); }
 
     gwtest::TempFolder folder;
     StartHost host;
@@ -100,7 +100,7 @@ TEST_F(StartChecks, EachFailureHasItsTexts) {
         c.prepare(other.path());
         StartHost fresh;
         StartResult outcome;
-        EXPECT_FALSE(RunStartChecks(other.path(), fresh, state, outcome)) << c.name;
+        EXPECT_FALSE(RunStartChecks(other.path(), "", fresh, state, outcome)) << c.name;
         EXPECT_EQ(fresh.statuses, c.statuses) << c.name;
         EXPECT_EQ(fresh.messages, c.messages) << c.name;
     }
@@ -114,7 +114,7 @@ TEST_F(StartChecks, ASecondCopyInTheSameFolderIsRefused) {
     for (const std::filesystem::path& spelling : {folder.path(), link, folder.path() / "." / ""}) {
         StartHost second;
         StartResult refused;
-        EXPECT_FALSE(RunStartChecks(spelling, second, state, refused)) << spelling;
+        EXPECT_FALSE(RunStartChecks(spelling, "", second, state, refused)) << spelling;
         EXPECT_EQ(second.statuses, std::vector<std::string>{kSecondCopyText});
         EXPECT_EQ(second.messages, std::vector<std::string>{kSecondCopyMessage});
     }
@@ -123,7 +123,7 @@ TEST_F(StartChecks, ASecondCopyInTheSameFolderIsRefused) {
     gwtest::WriteCurrentSchemaAt(other.path() / "gw.db", "2.6");
     StartHost beside;
     StartResult passed;
-    EXPECT_TRUE(RunStartChecks(other.path(), beside, state, passed));
+    EXPECT_TRUE(RunStartChecks(other.path(), "", beside, state, passed));
 }
 
 TEST_F(StartChecks, ALeftOverBackupReplacesTheDatabaseBeforeTheUpgrade) {

@@ -7,16 +7,18 @@
 
 #include "store/schema.h"
 #include "support/temp_folder.h"
+#include "support/test_store.h"
 
 namespace gw::store {
 namespace {
 
-class ArticlePagesTest : public ::testing::Test {
+class ArticlePagesTest : public ::testing::TestWithParam<gwtest::StoreDatabase> {
 protected:
     void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(CreateDatabase(folder.path(), error)) << error;
-        db.emplace(folder.path());
+        GW_SKIP_WITHOUT_STORE_DATABASE(GetParam());
+        store.emplace(GetParam(), folder.path());
+        ASSERT_EQ(store->error(), "");
+        db.emplace(store->Connect());
     }
     // Articles with ids from..to; every one of a kind alike.
     void Insert(int count, bool published = false, int planid = 1, int errflag = 0, bool chkflag = false,
@@ -41,11 +43,17 @@ protected:
     }
 
     gwtest::TempFolder folder;
+    std::optional<gwtest::TestStore> store;
     std::optional<Connection> db;
     ArticlePageState state;
 };
 
-TEST_F(ArticlePagesTest, NextPreviousAndLastWalkNewestFirst) {
+// On gw.db and on PostgreSQL alike.
+INSTANTIATE_TEST_SUITE_P(Stores, ArticlePagesTest,
+                         ::testing::Values(gwtest::StoreDatabase::sqlite, gwtest::StoreDatabase::postgres),
+                         gwtest::StoreDatabaseName);
+
+TEST_P(ArticlePagesTest, NextPreviousAndLastWalkNewestFirst) {
     Insert(250);
     ArticlePages pages(*db, state);
     pages.First();
@@ -74,7 +82,7 @@ TEST_F(ArticlePagesTest, NextPreviousAndLastWalkNewestFirst) {
     EXPECT_EQ(Ids(again), Range(50, 1));
 }
 
-TEST_F(ArticlePagesTest, LastPageOfFullPagesAndOfOnePage) {
+TEST_P(ArticlePagesTest, LastPageOfFullPagesAndOfOnePage) {
     Insert(300);
     ArticlePages pages(*db, state);
     pages.Last();
@@ -88,7 +96,7 @@ TEST_F(ArticlePagesTest, LastPageOfFullPagesAndOfOnePage) {
     EXPECT_EQ(pages.Page(), 1);
 }
 
-TEST_F(ArticlePagesTest, FiltersChooseTheirRows) {
+TEST_P(ArticlePagesTest, FiltersChooseTheirRows) {
     Insert(3);                                                  // 1-3 plan 1, waiting
     Insert(2, false, 2, 9, false, true);                        // 4-5 plan 2, failed publishing
     Insert(1, false, 1, 0, true, true);                         // 6 sensitive
@@ -143,7 +151,7 @@ TEST_F(ArticlePagesTest, FiltersChooseTheirRows) {
     }
 }
 
-TEST_F(ArticlePagesTest, MarksMoveArticlesBetweenTheLists) {
+TEST_P(ArticlePagesTest, MarksMoveArticlesBetweenTheLists) {
     Insert(5);
     EXPECT_EQ(MarkArticles(*db, {2, 3, 4}, true, true), 3);
     ArticlePages pages(*db, state);
@@ -163,7 +171,7 @@ TEST_F(ArticlePagesTest, MarksMoveArticlesBetweenTheLists) {
     EXPECT_TRUE(pages.Rows().empty());
 }
 
-TEST_F(ArticlePagesTest, ClearingGoesInSlices) {
+TEST_P(ArticlePagesTest, ClearingGoesInSlices) {
     Insert(4500, true);
     Insert(10, false);
     std::vector<int> slices;

@@ -1,8 +1,8 @@
 #include "store/connection.h"
 #include "store/row.h"
 #include "store/schema.h"
+#include "store/store_open.h"
 #include "store/transaction.h"
-#include "store/store_location.h"
 #include "support/temp_folder.h"
 #include "support/store_values.h"
 
@@ -27,47 +27,53 @@ bool LooksLikeDateTime(const std::string& text) {
     return true;
 }
 
-TEST(OpenDatabase, MissingFileIsAnErrorAndNoFileAppears) {
+TEST(OpenStore, MissingFileIsAnErrorAndNoFileAppears) {
     gwtest::TempFolder folder;
     std::string error;
-    EXPECT_FALSE(OpenDatabase(folder.path(), error).has_value());
+    EXPECT_FALSE(OpenStore(folder.path(), "", error).has_value());
     EXPECT_EQ(error, kMissingDatabaseMessage);
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "gw.db"));
 }
 
-TEST(OpenDatabase, FileThatIsNoDatabaseIsAnError) {
+TEST(OpenStore, FileThatIsNoDatabaseIsAnError) {
     gwtest::TempFolder folder;
     { std::ofstream(folder.path() / "gw.db") << "not a database, just some text that is long enough to matter"; }
     std::string error;
-    EXPECT_FALSE(OpenDatabase(folder.path(), error).has_value());
+    EXPECT_FALSE(OpenStore(folder.path(), "", error).has_value());
     EXPECT_FALSE(error.empty());
 }
 
-// A PostgreSQL store named by the INI is refused, never swapped for gw.db behind the user's back.
-TEST(OpenDatabase, StoreUrlOfTheIniChoosesTheStore) {
+// The INI's [store] url chooses the store, and the --database option speaks for itself whatever
+// the INI says; a PostgreSQL store that cannot be reached is refused, never swapped for gw.db
+// behind the user's back. Port 1 of this machine: nothing listens there.
+TEST(OpenStore, TheOptionOrElseTheIniChoosesTheStore) {
     struct Case {
         const char* ini;
+        const char* option;
         bool opens;
         const char* says;
     };
-    for (const Case& c : {Case{"", true, ""}, Case{"[store]\nlease_seconds=30\n", true, ""},
-                          Case{"[Store]\nURL =  \n", true, ""},
-                          Case{"[store]\nurl=postgresql://gw@db.example.test/gw\n", false, kPostgresNotYetMessage},
-                          Case{"[store]\nurl=mysql://db/gw\n", false, "[store] url in Gleanwright.ini: not a PostgreSQL"}}) {
+    const Case cases[] = {
+        {"", "", true, ""},
+        {"[store]\nlease_seconds=30\n", "", true, ""},
+        {"[Store]\nURL =  \n", "", true, ""},
+        {"[store]\nurl=postgresql://gw:secret@127.0.0.1:1/gw\n", "", false, "cannot connect to the PostgreSQL store"},
+        {"[store]\nurl=mysql://db/gw\n", "", false, "[store] url in Gleanwright.ini: not a PostgreSQL"},
+        {"", "postgresql://gw:secret@127.0.0.1:1/gw", false, "cannot connect to the PostgreSQL store"},
+        {"[store]\nurl=postgresql://gw:secret@127.0.0.1:1/gw\n", "gw.db", false, "--database: not a PostgreSQL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.ini) + " / " + c.option);
         gwtest::TempFolder folder;
         std::string error;
         ASSERT_TRUE(CreateDatabase(folder.path(), error)) << error;
         folder.Write("Gleanwright.ini", c.ini);
-        EXPECT_EQ(OpenDatabase(folder.path(), error).has_value(), c.opens) << c.ini;
-        EXPECT_EQ(error.find(c.says), 0u) << c.ini << ": " << error;
+        const auto store = OpenStore(folder.path(), c.option, error);
+        EXPECT_EQ(store.has_value(), c.opens);
+        EXPECT_EQ(error.find(c.says), 0u) << error;
+        EXPECT_EQ(error.find("secret"), std::string::npos) << error;
+        if (store) EXPECT_EQ(store->Kind(), DatabaseKind::sqlite);
     }
-    // The --database option speaks for itself, whatever the INI says.
-    gwtest::TempFolder folder;
-    std::string error;
-    EXPECT_FALSE(UsesEmbeddedStore(folder.path(), "postgresql://127.0.0.1/gw", error));
-    EXPECT_EQ(error, kPostgresNotYetMessage);
-    EXPECT_FALSE(UsesEmbeddedStore(folder.path(), "gw.db", error));
-    EXPECT_EQ(error.find("--database: not a PostgreSQL address"), 0u) << error;
 }
 
 class OpenConnection : public ::testing::Test {
@@ -75,7 +81,7 @@ protected:
     void SetUp() override {
         std::string error;
         ASSERT_TRUE(CreateDatabase(folder.path(), error)) << error;
-        db = OpenDatabase(folder.path(), error);
+        db = OpenStore(folder.path(), "", error);
         ASSERT_TRUE(db.has_value()) << error;
     }
     gwtest::TempFolder folder;

@@ -10,6 +10,7 @@
 #include "rules/text.h"
 #include "store/schema.h"
 #include "support/temp_folder.h"
+#include "support/test_store.h"
 
 namespace gw::store {
 namespace {
@@ -17,12 +18,13 @@ namespace {
 // Column values for a new row; nothing stands for NULL.
 using Columns = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
-class LoaderTest : public ::testing::Test {
+class LoaderTest : public ::testing::TestWithParam<gwtest::StoreDatabase> {
 protected:
     void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(CreateDatabase(folder.path(), error)) << error;
-        db.emplace(folder.path());
+        GW_SKIP_WITHOUT_STORE_DATABASE(GetParam());
+        store.emplace(GetParam(), folder.path());
+        ASSERT_EQ(store->error(), "");
+        db.emplace(store->Connect());
     }
 
     std::int64_t Insert(const std::string& table, const Columns& columns) {
@@ -92,6 +94,7 @@ protected:
     }
 
     gwtest::TempFolder folder;
+    std::optional<gwtest::TestStore> store;
     std::optional<Connection> db;
     Settings settings;
 };
@@ -116,7 +119,12 @@ TEST(ColumnLines, LineBreaksOfEveryKind) {
     for (const auto& [text, lines] : cases) EXPECT_EQ(ColumnLines(text), lines) << text;
 }
 
-TEST_F(LoaderTest, MissingIdsAndRows) {
+// On gw.db and on PostgreSQL alike.
+INSTANTIATE_TEST_SUITE_P(Stores, LoaderTest,
+                         ::testing::Values(gwtest::StoreDatabase::sqlite, gwtest::StoreDatabase::postgres),
+                         gwtest::StoreDatabaseName);
+
+TEST_P(LoaderTest, MissingIdsAndRows) {
     const RecordId none;
     EXPECT_EQ(LoadPlan(*db, none).message, "方案编号无效");
     EXPECT_EQ(LoadCollectRule(*db, none, settings).message, "采集规则编号无效");
@@ -130,7 +138,7 @@ TEST_F(LoaderTest, MissingIdsAndRows) {
     EXPECT_FALSE(LoadPostRule(*db, none).found);
 }
 
-TEST_F(LoaderTest, PlanColumnsAndDefaults) {
+TEST_P(LoaderTest, PlanColumnsAndDefaults) {
     const auto id = Insert("plan", {{"name", "  方案  "},
                                     {"rulecj", "4"},
                                     {"rulemg", "5"},
@@ -172,7 +180,7 @@ TEST_F(LoaderTest, PlanColumnsAndDefaults) {
     EXPECT_EQ(q.autotime, "");
 }
 
-TEST_F(LoaderTest, CollectRuleNormalisation) {
+TEST_P(LoaderTest, CollectRuleNormalisation) {
     const auto id = Insert("rule_c", {{"name", " 采集 "},
                                       {"Urllist", " HTTP:// "},
                                       {"Urlfile", "http://"},
@@ -218,7 +226,7 @@ TEST_F(LoaderTest, CollectRuleNormalisation) {
     EXPECT_EQ(LoadCollectRule(*db, id, settings).getnum, 7);
 }
 
-TEST_F(LoaderTest, ReplacementTableReducedToUsenumDistinctLines) {
+TEST_P(LoaderTest, ReplacementTableReducedToUsenumDistinctLines) {
     const std::string table = "a=1\r\nb=2\r\nc=3\r\nd=4\r\ne=5";
     const std::set<std::string> all = {"a=1", "b=2", "c=3", "d=4", "e=5"};
     const auto id = Insert("rule_key", {{"name", "k"}, {"synword", table + "\r\n \r\n"}, {"usenum", "3"}});
@@ -246,7 +254,7 @@ TEST_F(LoaderTest, ReplacementTableReducedToUsenumDistinctLines) {
     }
 }
 
-TEST_F(LoaderTest, KeyRuleColumns) {
+TEST_P(LoaderTest, KeyRuleColumns) {
     const auto id = Insert("rule_key", {{"name", " k "},
                                         {"key_title", " 一\r\n二 "},
                                         {"mg_content", "\r\n坏\r\n"},
@@ -269,7 +277,7 @@ TEST_F(LoaderTest, KeyRuleColumns) {
     EXPECT_FLOAT_EQ(k.logoh, 0.0f);
 }
 
-TEST_F(LoaderTest, PostRuleNormalisation) {
+TEST_P(LoaderTest, PostRuleNormalisation) {
     const auto id = Insert("rule_post", {{"name", "p"},
                                          {"URLchk", " http:// "},
                                          {"URLpost", " http://t.example/post.php "},
@@ -309,7 +317,7 @@ TEST_F(LoaderTest, PostRuleNormalisation) {
     EXPECT_EQ(p.FTPport, 2121);
 }
 
-TEST_F(LoaderTest, PostRuleOfADatabaseWithoutLengthLimits) {
+TEST_P(LoaderTest, PostRuleOfADatabaseWithoutLengthLimits) {
     const auto id = Insert("rule_post", {{"name", "p"}, {"Len_t_l", "7"}});
     for (const char* column : {"Len_t_s", "Len_t_l", "Len_c_s", "len_c_l"})
         db->Execute(std::string("alter table rule_post drop column ") + column);
@@ -318,12 +326,12 @@ TEST_F(LoaderTest, PostRuleOfADatabaseWithoutLengthLimits) {
     EXPECT_EQ(std::tie(p.Len_t_s, p.Len_t_l, p.Len_c_s, p.len_c_l), std::tuple(0, 200, 0, 5000));
 }
 
-TEST_F(LoaderTest, DatabaseErrorsReachTheCaller) {
+TEST_P(LoaderTest, DatabaseErrorsReachTheCaller) {
     db->Execute("drop table rule_c");
     EXPECT_THROW(LoadCollectRule(*db, 1, settings), gw::store::StoreError);
 }
 
-TEST_F(LoaderTest, ArticleWithItemsAndParameters) {
+TEST_P(LoaderTest, ArticleWithItemsAndParameters) {
     const Ids ids = AddValidPlan(
         {{"pagesname", "列表页\r\n正文页\r\n评论页"},
          {"pagesitem", "<@列表页@><@/列表页@>\r\n<@正文页@>正文\r\n 作者 \r\n\r\n<@/正文页@>\r\n<@评论页@>评论\r\n作者<@/评论页@>"},
@@ -397,7 +405,7 @@ TEST_F(LoaderTest, ArticleWithItemsAndParameters) {
     EXPECT_EQ(LoadArticle(*db, id, settings, plan).items[0].rule, "<div><%content%></div>");
 }
 
-TEST_F(LoaderTest, ArticleWithoutTimeGetsTheCurrentOne) {
+TEST_P(LoaderTest, ArticleWithoutTimeGetsTheCurrentOne) {
     const Ids ids = AddValidPlan();
     const auto id = AddArticle(ids.plan, {{"posttime", std::nullopt}});
     PlanRecord plan;
@@ -409,7 +417,7 @@ TEST_F(LoaderTest, ArticleWithoutTimeGetsTheCurrentOne) {
     EXPECT_EQ(a.stored_time, a.posttime);
 }
 
-TEST_F(LoaderTest, PagingPageAfterEveryItemLeavesNoPagingLevel) {
+TEST_P(LoaderTest, PagingPageAfterEveryItemLeavesNoPagingLevel) {
     const Ids ids = AddValidPlan({{"pagesname", "正文页\r\n分页"},
                                   {"pagesitem", "<@正文页@>正文\r\n标题\r\n缩略图\r\n文章网址<@/正文页@><@分页@>正文<@/分页@>"},
                                   {"pagesrule", "<@正文页@><%fileid%><@/正文页@>"},
@@ -425,7 +433,7 @@ TEST_F(LoaderTest, PagingPageAfterEveryItemLeavesNoPagingLevel) {
     EXPECT_EQ(LoadArticle(*db, AddArticle(ids.plan), settings, plan).paging_level, 2);
 }
 
-TEST_F(LoaderTest, ArticleLoadFailures) {
+TEST_P(LoaderTest, ArticleLoadFailures) {
     const Ids ok = AddValidPlan();
     const auto no_cj_plan = Insert("plan", {{"name", "缺采集"}, {"rulemg", "1"}, {"rulepost", "1"}});
     const auto lost_key_plan = Insert("plan", {{"name", "缺中间"},

@@ -4,6 +4,7 @@
 #include "store/schema.h"
 #include "store/upgrade.h"
 #include "support/temp_folder.h"
+#include "support/test_store.h"
 
 #include <gtest/gtest.h>
 
@@ -16,23 +17,29 @@
 namespace gw::store {
 namespace {
 
-// Two workers on one gw.db, each with its own connection, as two processes have
-// them.
-class PlanLeases : public ::testing::Test {
+// Two workers on one store, each with its own connection, as two processes have them; on gw.db
+// and on PostgreSQL.
+class PlanLeases : public ::testing::TestWithParam<gwtest::StoreDatabase> {
 protected:
     void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(CreateDatabase(folder.path(), error)) << error;
-        a.emplace(folder.path());
-        b.emplace(folder.path());
+        GW_SKIP_WITHOUT_STORE_DATABASE(GetParam());
+        store.emplace(GetParam(), folder.path());
+        ASSERT_EQ(store->error(), "");
+        a.emplace(store->Connect());
+        b.emplace(store->Connect());
     }
     gwtest::TempFolder folder;
+    std::optional<gwtest::TestStore> store;
     std::optional<Connection> a, b;
     static constexpr std::int64_t kNow = 1'000'000;
     static constexpr int kSeconds = 120;
 };
 
-TEST_F(PlanLeases, ALeaseIsRefusedToOthersUntilItLapsesOrIsReleased) {
+INSTANTIATE_TEST_SUITE_P(Stores, PlanLeases,
+                         ::testing::Values(gwtest::StoreDatabase::sqlite, gwtest::StoreDatabase::postgres),
+                         gwtest::StoreDatabaseName);
+
+TEST_P(PlanLeases, ALeaseIsRefusedToOthersUntilItLapsesOrIsReleased) {
     ASSERT_TRUE(TakePlanLease(*a, 7, "a", kNow, kSeconds));
     // The holder may take its own lease again; another may not, up to the last second of it.
     EXPECT_TRUE(TakePlanLease(*a, 7, "a", kNow + 1, kSeconds));
@@ -65,7 +72,7 @@ TEST_F(PlanLeases, ALeaseIsRefusedToOthersUntilItLapsesOrIsReleased) {
     EXPECT_TRUE(TakePlanLease(*b, 7, "b", kNow + 101 + kSeconds, kSeconds));
 }
 
-TEST_F(PlanLeases, FreePlansComeInTheOrderOfTheirLastTurns) {
+TEST_P(PlanLeases, FreePlansComeInTheOrderOfTheirLastTurns) {
     for (const std::int64_t plan : {1, 2, 3}) ASSERT_TRUE(TakePlanLease(*a, plan, "a", kNow, kSeconds));
     ReleasePlanLease(*a, 2, "a", kNow + 10);
     ReleasePlanLease(*a, 1, "a", kNow + 20);
@@ -86,7 +93,7 @@ TEST_F(PlanLeases, FreePlansComeInTheOrderOfTheirLastTurns) {
     }
 }
 
-TEST_F(PlanLeases, OfManyTakersAtOnceExactlyOneGetsEachPlan) {
+TEST_P(PlanLeases, OfManyTakersAtOnceExactlyOneGetsEachPlan) {
     // Five workers, each with its own connection, race for the same free plans at once.
     constexpr int kTakers = 5;
     constexpr int kPlans = 40;
@@ -95,7 +102,7 @@ TEST_F(PlanLeases, OfManyTakersAtOnceExactlyOneGetsEachPlan) {
     takers.reserve(kTakers);
     for (int t = 0; t < kTakers; ++t) {
         takers.emplace_back([this, t, &won] {
-            Connection db(folder.path());
+            Connection db = store->Connect();
             for (std::int64_t plan = 1; plan <= kPlans; ++plan) {
                 if (TakePlanLease(db, plan, "w" + std::to_string(t), kNow, kSeconds)) won[t].push_back(plan);
             }
@@ -108,6 +115,19 @@ TEST_F(PlanLeases, OfManyTakersAtOnceExactlyOneGetsEachPlan) {
     std::vector<std::int64_t> each(kPlans);
     std::iota(each.begin(), each.end(), 1);
     EXPECT_EQ(all, each);
+}
+
+// On PostgreSQL a lease row that another worker holds locked is passed over at once, not waited for.
+TEST_P(PlanLeases, ALeaseRowLockedByAnotherWorkerIsSkippedNotAwaited) {
+    if (GetParam() != gwtest::StoreDatabase::postgres) GTEST_SKIP() << "gw.db has one writer at a time";
+    ASSERT_TRUE(TakePlanLease(*a, 7, "a", kNow, kSeconds));
+    a->Begin(BeginMode::immediate);
+    ASSERT_EQ(a->Execute("update plan_lease set expiry = 0 where planid = 7"), 1);
+    // Lapsed as the other worker sees it, but still being written: skipped.
+    EXPECT_FALSE(TakePlanLease(*b, 7, "b", kNow + kSeconds, kSeconds));
+    EXPECT_TRUE(TakePlanLease(*b, 8, "b", kNow, kSeconds));
+    a->Commit();
+    EXPECT_TRUE(TakePlanLease(*b, 7, "b", kNow + 1, kSeconds));
 }
 
 TEST(LeaseSeconds, ComeFromTheIniWithADefaultAndAFloor) {
