@@ -1,5 +1,7 @@
 #include "store/item_row.h"
 
+#include "store/table_columns.h"
+
 #include <strings.h>
 
 namespace gw::store {
@@ -40,8 +42,7 @@ bool ItemRow::Has(std::string_view column) const {
 
 std::vector<std::string> ColumnNames(Connection& db, const std::string& table) {
     std::vector<std::string> names;
-    auto info = db.Query("select name from pragma_table_info(?) order by cid", table);
-    while (info.Next()) names.push_back(info.Text(0));
+    for (TableColumn& column : ReadTableColumns(db, table)) names.push_back(std::move(column.name));
     return names;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/codepage.h"
 #include "rules/base64.h"
 #include "rules/text.h"
+#include "store/table_columns.h"
 
 namespace gw::store::rule_text {
 namespace {
@@ -197,11 +198,10 @@ std::string ReplaceSection(std::string_view text, std::string_view column, std::
 
 std::vector<Column> TableColumns(Connection& db, RuleKind kind) {
     std::vector<Column> columns;
-    auto info = db.Query("select name, type from pragma_table_info(?) order by cid", RuleTable(kind));
-    while (info.Next()) {
+    for (const TableColumn& info : ReadTableColumns(db, RuleTable(kind))) {
         Column column;
-        column.name = info.Text(0);
-        column.type = TypeOf(kind, column.name, info.Text(1));
+        column.name = info.name;
+        column.type = TypeOf(kind, column.name, info.type);
         columns.push_back(std::move(column));
     }
     return columns;

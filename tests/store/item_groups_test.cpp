@@ -9,16 +9,18 @@
 #include "store/item_row.h"
 #include "store/schema.h"
 #include "support/temp_folder.h"
+#include "support/test_store.h"
 
 namespace gw::store {
 namespace {
 
-class ItemGroupsTest : public ::testing::Test {
+class ItemGroupsTest : public ::testing::TestWithParam<gwtest::StoreDatabase> {
 protected:
     void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(CreateDatabase(folder.path(), error)) << error;
-        db.emplace(folder.path());
+        GW_SKIP_WITHOUT_STORE_DATABASE(GetParam());
+        store.emplace(GetParam(), folder.path());
+        ASSERT_EQ(store->error(), "");
+        db.emplace(store->Connect());
     }
 
     std::int64_t GroupOf(ItemKind kind, std::int64_t id) {
@@ -33,10 +35,16 @@ protected:
     }
 
     gwtest::TempFolder folder;
+    std::optional<gwtest::TestStore> store;
     std::optional<Connection> db;
 };
 
-TEST_F(ItemGroupsTest, NewNamesCountUpWithinTheirKind) {
+// On gw.db and on PostgreSQL alike.
+INSTANTIATE_TEST_SUITE_P(Stores, ItemGroupsTest,
+                         ::testing::Values(gwtest::StoreDatabase::sqlite, gwtest::StoreDatabase::postgres),
+                         gwtest::StoreDatabaseName);
+
+TEST_P(ItemGroupsTest, NewNamesCountUpWithinTheirKind) {
     EXPECT_EQ(AddGroup(*db, ItemKind::plan).name, "新建分组");
     EXPECT_EQ(AddGroup(*db, ItemKind::plan).name, "新建分组(1)");
     // Group names are unique per kind only.
@@ -52,7 +60,7 @@ TEST_F(ItemGroupsTest, NewNamesCountUpWithinTheirKind) {
     EXPECT_EQ(UniqueItemName(*db, ItemKind::post, "abc"), "abc(1)");
 }
 
-TEST_F(ItemGroupsTest, AfterNineHundredNinetyNineTakenNamesTheThousandthIsGivenUnchecked) {
+TEST_P(ItemGroupsTest, AfterNineHundredNinetyNineTakenNamesTheThousandthIsGivenUnchecked) {
     {
         gw::store::Transaction fill(*db);
         db->Execute("insert into plan (name) values ('p')");
@@ -63,7 +71,7 @@ TEST_F(ItemGroupsTest, AfterNineHundredNinetyNineTakenNamesTheThousandthIsGivenU
     EXPECT_EQ(UniqueItemName(*db, ItemKind::plan, "p"), "p(1000)");
 }
 
-TEST_F(ItemGroupsTest, CopiesKeepGroupAndSettingsUnderTheNextFreeName) {
+TEST_P(ItemGroupsTest, CopiesKeepGroupAndSettingsUnderTheNextFreeName) {
     const TreeGroup first = AddGroup(*db, ItemKind::post);
     const TreeGroup second = AddGroup(*db, ItemKind::post);
     const TreeItem original = AddItem(*db, ItemKind::post, second.id);
@@ -87,7 +95,7 @@ TEST_F(ItemGroupsTest, CopiesKeepGroupAndSettingsUnderTheNextFreeName) {
     EXPECT_EQ(Count("rule_post"), rows);
 }
 
-TEST_F(ItemGroupsTest, OrphansMoveIntoTheHighestGroupOfTheirKind) {
+TEST_P(ItemGroupsTest, OrphansMoveIntoTheHighestGroupOfTheirKind) {
     const TreeGroup low = AddGroup(*db, ItemKind::key);
     const TreeGroup high = AddGroup(*db, ItemKind::key);
     const TreeGroup other_kind = AddGroup(*db, ItemKind::plan);
@@ -109,13 +117,13 @@ TEST_F(ItemGroupsTest, OrphansMoveIntoTheHighestGroupOfTheirKind) {
     EXPECT_EQ(tree[1].items.size(), 2u);
 }
 
-TEST_F(ItemGroupsTest, OrphansStayWhenTheKindHasNoGroup) {
+TEST_P(ItemGroupsTest, OrphansStayWhenTheKindHasNoGroup) {
     const TreeItem item = AddItem(*db, ItemKind::cj, 5);
     EXPECT_EQ(AdoptOrphans(*db, ItemKind::cj), 0);
     EXPECT_EQ(GroupOf(ItemKind::cj, item.id), 5);
 }
 
-TEST_F(ItemGroupsTest, NameChecks) {
+TEST_P(ItemGroupsTest, NameChecks) {
     const TreeGroup plans = AddGroup(*db, ItemKind::plan);
     const TreeGroup rules = AddGroup(*db, ItemKind::cj);
     const TreeGroup rules2 = AddGroup(*db, ItemKind::cj);
@@ -165,7 +173,7 @@ TEST_F(ItemGroupsTest, NameChecks) {
     EXPECT_EQ(CheckGroupName(*db, ItemKind::plan, "O'Clock", trimmed), NameCheck::taken);
 }
 
-TEST_F(ItemGroupsTest, OnlyEmptyGroupsAreDeleted) {
+TEST_P(ItemGroupsTest, OnlyEmptyGroupsAreDeleted) {
     const TreeGroup full = AddGroup(*db, ItemKind::plan);
     const TreeGroup empty = AddGroup(*db, ItemKind::plan);
     AddItem(*db, ItemKind::plan, full.id);
@@ -175,7 +183,7 @@ TEST_F(ItemGroupsTest, OnlyEmptyGroupsAreDeleted) {
     EXPECT_EQ(Count("glist"), 1);
 }
 
-TEST_F(ItemGroupsTest, RememberedItemsArePerKind) {
+TEST_P(ItemGroupsTest, RememberedItemsArePerKind) {
     EXPECT_EQ(RememberedItem(*db, ItemKind::cj), 0);
     db->Execute("update base set recmg=null");
     EXPECT_EQ(RememberedItem(*db, ItemKind::key), 0);
@@ -186,7 +194,7 @@ TEST_F(ItemGroupsTest, RememberedItemsArePerKind) {
     EXPECT_EQ(RememberedItem(*db, ItemKind::post), 0);
 }
 
-TEST_F(ItemGroupsTest, RowFieldsAreWrittenByColumnNameOnly) {
+TEST_P(ItemGroupsTest, RowFieldsAreWrittenByColumnNameOnly) {
     const TreeItem item = AddItem(*db, ItemKind::plan, 1);
     WriteItemFields(*db, "plan", item.id, {{"Prename", std::string("gw_")}, {"plandelay", std::int64_t{5}}});
     const auto row = ReadItemRow(*db, "plan", item.id);
