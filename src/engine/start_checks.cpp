@@ -60,7 +60,7 @@ bool CheckSharedStore(const std::filesystem::path& folder, const std::string& st
     auto db = store::OpenStore(folder, store_url, error);
     if (!db) {
         Detail(host, error);
-        return Refuse(host, state, kConnectionText, std::string(kConnectionMessage) + "\n" + error);
+        return Refuse(host, state, kConnectionText, kConnectionMessage);
     }
     try {
         result.productver = StoredProductVer(*db);
