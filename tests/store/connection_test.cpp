@@ -72,7 +72,9 @@ TEST(OpenStore, TheOptionOrElseTheIniChoosesTheStore) {
         EXPECT_EQ(store.has_value(), c.opens);
         EXPECT_EQ(error.find(c.says), 0u) << error;
         EXPECT_EQ(error.find("secret"), std::string::npos) << error;
-        if (store) EXPECT_EQ(store->Kind(), DatabaseKind::sqlite);
+        if (store) {
+            EXPECT_EQ(store->Kind(), DatabaseKind::sqlite);
+        }
     }
 }
 
