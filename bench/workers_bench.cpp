@@ -27,6 +27,7 @@
 
 #include "store/connection.h"
 #include "store/store_copy.h"
+#include "store/upgrade.h"
 #include "store/transaction.h"
 #include "support/http_server.h"
 #include "support/postgres_server.h"
@@ -75,6 +76,12 @@ std::string MoveToPostgres(gwtest::PostgresServer& server, const std::filesystem
     const std::string url = server.NewDatabase("bench" + std::to_string(++databases));
     std::vector<gw::store::CopiedTable> copied;
     std::string error;
+    // The delivered gw.db is brought to the current schema at a program's start; the copy wants
+    // it there before.
+    if (!gw::store::UpgradeSchema(folder, {}).ok) {
+        std::fprintf(stderr, "cannot bring the benchmark's gw.db up to date\n");
+        return {};
+    }
     if (url.empty() || !gw::store::CopyToPostgres(folder, url, copied, error)) {
         std::fprintf(stderr, "cannot set up the PostgreSQL store: %s%s\n", server.error().c_str(), error.c_str());
         return {};

@@ -182,6 +182,9 @@ TEST_P(Workers, FourWorkersPublishEveryArticleOnceAndTakeOverTheKilledWorkersPla
     if (GetParam() == gwtest::StoreDatabase::postgres) {
         GW_SHARED_POSTGRES(server);
         const std::string url = server.NewDatabase("workers");
+        // The delivered gw.db of a build folder may be of an older schema; the copy wants the current one.
+        const auto upgraded = gwtest::RunProgram("gwtool", {"db", "upgrade", "--folder", folder.string()});
+        ASSERT_EQ(upgraded.exit_code, 0) << upgraded.out << upgraded.err;
         const auto copied = gwtest::RunProgram("gwtool", {"db", "copy", "--to", url, "--folder", folder.string()});
         ASSERT_EQ(copied.exit_code, 0) << copied.out << copied.err;
         // gw.db is put aside: every worker must work the PostgreSQL store.
