@@ -46,6 +46,16 @@ QUrl RemotePage(const std::filesystem::path& ini) {
     return url.resolved(QUrl("/update/welcome.html"));
 }
 
+// The folder's own welcome page, or the same plain greeting as the text view when the folder has
+// none (the engine would show its "file not found" page instead).
+void ShowLocalPage(QWebEngineView* view, const QUrl& local) {
+    if (QFile::exists(local.toLocalFile())) {
+        view->setUrl(local);
+    } else {
+        view->setHtml("<p>Welcome to Gleanwright</p>");
+    }
+}
+
 QWidget* NewBrowserView(const std::filesystem::path& folder, const std::filesystem::path& ini,
                         std::function<void()> first_loaded) {
     auto* view = new QWebEngineView;
@@ -61,7 +71,7 @@ QWidget* NewBrowserView(const std::filesystem::path& folder, const std::filesyst
     };
     if (remote.isEmpty()) {
         QObject::connect(view, &QWebEngineView::loadFinished, view, [call_once](bool) { call_once(); });
-        view->setUrl(local);
+        ShowLocalPage(view, local);
         return view;
     }
     auto checked = std::make_shared<bool>(false);
@@ -72,7 +82,7 @@ QWidget* NewBrowserView(const std::filesystem::path& folder, const std::filesyst
         view->page()->runJavaScript("document.body ? document.body.innerHTML : ''",
                                     [alive, local, call_once](const QVariant& body) {
                                         if (alive && !body.toString().toLower().contains(kMarker))
-                                            alive->setUrl(local);
+                                            ShowLocalPage(alive, local);
                                         call_once();
                                     });
     });
