@@ -24,6 +24,7 @@
 #include "engine/product.h"
 #include "engine/product_keys.h"
 #include "engine/start_checks.h"
+#include "engine/step_by_hand_lease.h"
 #include "engine/step_failure.h"
 #include "engine/step_context.h"
 #include "engine/synonym_worker.h"
@@ -221,25 +222,23 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     return options;
 }
 
-// One step by hand, as the buttons of the main window run it.
-bool RunStep(gw::engine::StepContext& ctx, const std::string& step, const std::string& id) {
+// The plan a step by hand works: the list step's own; for an article, the article's plan, or
+// without an id the plan of the oldest unprocessed article ("0" when there is none).
+std::string StepPlan(gw::store::Connection& db, const std::string& step, const std::string& id) {
+    if (step == "list") return id;
+    auto query = id.empty() ? db.Query("select planid from list where actionflag=0 order by id limit 1")
+                            : db.Query("select planid from list where id=?", *gw::store::ParseId(id));
+    if (query.Next() && !query.IsNull(0)) return query.Text(0);
+    return "0";
+}
+
+// One step by hand, as the buttons of the main window run it, on the plan of StepPlan.
+bool RunStep(gw::engine::StepContext& ctx, const std::string& step, const std::string& id, const std::string& plan) {
     gw::engine::EngineState& state = ctx.state;
     state.StopFlag = false;
     state.BusyFlag = true;
-    bool completed = false;
-    if (step == "list") {
-        state.CurrentPlanId = id;
-        completed = gw::engine::CollectList(ctx);
-    } else {
-        // The article's own plan is the current one; without an id, the plan of the oldest
-        // unprocessed article.
-        std::string plan = "0";
-        auto query = id.empty() ? ctx.db.Query("select planid from list where actionflag=0 order by id limit 1")
-                                : ctx.db.Query("select planid from list where id=?", *gw::store::ParseId(id));
-        if (query.Next() && !query.IsNull(0)) plan = query.Text(0);
-        state.CurrentPlanId = plan;
-        completed = gw::engine::ProcessArticle(ctx, id);
-    }
+    state.CurrentPlanId = plan;
+    const bool completed = step == "list" ? gw::engine::CollectList(ctx) : gw::engine::ProcessArticle(ctx, id);
     state.BusyFlag = false;
     return completed;
 }
@@ -384,11 +383,51 @@ int Run(const std::filesystem::path& folder, const Options& options) {
         ctx.synonym_worker = &synonym_worker;
         ctx.ftp_worker = &ftp_worker;
         ctx.translation = gw::net::LoadTranslationServices(ini);
+        const std::string plan = StepPlan(*db, step, step_id);
+        // On a shared PostgreSQL store the plan may be another machine's worker's now: the step
+        // holds its lease, renewed each second of the step, and gives it up at the end. On gw.db
+        // the folder's lock already keeps every other process out.
+        std::optional<PlanLeaseKeeper> leases;
+        const gw::store::RecordId plan_id = gw::store::ParseId(plan);
+        if (db->Kind() != gw::store::DatabaseKind::sqlite && plan_id && *plan_id > 0) {
+            leases.emplace(*db, gw::store::LeaseHolderName(), gw::store::ReadLeaseSeconds(ini));
+            try {
+                if (const auto refused = HoldLeaseForStepByHand(*leases, *db, *plan_id)) {
+                    std::cerr << kProgramName << ": " << *refused << '\n';
+                    return kUsage;
+                }
+            } catch (const std::exception& failure) {
+                std::cerr << kProgramName << ": the plan's lease could not be taken: " << failure.what() << '\n';
+                return kUsage;
+            }
+            host.on_second = [&leases, &host, &state] {
+                try {
+                    if (leases->KeepAlive()) return;
+                    host.WriteLog(Pane::Info, "the lease of the plan was lost; the step stops", Colour::red);
+                    state.StopFlag = true;
+                } catch (const std::exception& failure) {
+                    // The lease still runs for a while; the next second tries again.
+                    host.WriteLog(Pane::Info, std::string("警告：") + failure.what(), Colour::red);
+                }
+            };
+        }
+        const auto release = [&leases, &host] {
+            host.on_second = nullptr;
+            if (!leases) return;
+            try {
+                leases->Release();
+            } catch (const std::exception& failure) {
+                // It lapses on its own; the workers then take the plan.
+                host.WriteLog(Pane::Info, std::string("警告：") + failure.what(), Colour::red);
+            }
+        };
         try {
-            const bool completed = RunStep(ctx, step, step_id);
+            const bool completed = RunStep(ctx, step, step_id, plan);
+            release();
             if (state.OutOfMemory) return kOutOfMemory;
             return completed ? kOk : kUsage;
         } catch (const std::exception& failure) {
+            release();
             ReportStepException(host, state, failure);
             return state.OutOfMemory ? kOutOfMemory : kUsage;
         }

@@ -2,9 +2,12 @@
 // automatic run. The front end switches the work pane to the log before calling them.
 #include <exception>
 #include <new>
+#include <optional>
+#include <string>
 
 #include "engine/engine_models.h"
 #include "engine/scheduler.h"
+#include "engine/step_by_hand_lease.h"
 #include "engine/step_failure.h"
 #include "net/active_requests.h"
 #include "rules/text.h"
@@ -95,10 +98,11 @@ void Automation::CollectListClicked() {
     try {
         ReloadSettings();
         SelectNextPlan();
-        if (!state.CurrentPlanId.empty() && !state.StopFlag) RunCollectList();
+        if (!state.CurrentPlanId.empty() && !state.StopFlag && HoldLeaseByHand()) RunCollectList();
     } catch (const std::exception& error) {
         ReportStepException(ctx_.host, state, error);
     }
+    ReleaseLeaseByHand();
     state.StopFlag = true;
     state.BusyFlag = false;
     Log("状态：运行已停止", Colour::blue);
@@ -116,15 +120,33 @@ void Automation::ProcessArticleClicked(const std::string& article_id) {
     try {
         ReloadSettings();
         if (state.CurrentPlanId.empty()) SelectNextPlan();
-        if (!RunProcessArticle(article_id)) {
+        if (!HoldLeaseByHand()) {
+            Log("状态：运行已停止", Colour::blue);
+        } else if (!RunProcessArticle(article_id)) {
             if (state.StopFlag) Log("\r\n" + TimeText() + "\r\n" + "提示：操作中断", Colour::red);
             Log("状态：运行已停止", Colour::blue);
         }
     } catch (const std::exception& error) {
         ReportStepException(ctx_.host, state, error);
     }
+    ReleaseLeaseByHand();
     state.StopFlag = true;
     state.BusyFlag = false;
+}
+
+bool Automation::HoldLeaseByHand() {
+    if (!leases_) return true;
+    const store::RecordId plan = store::ParseId(ctx_.state.CurrentPlanId);
+    if (!plan) return true;  // no plan: the step has nothing to work
+    const std::optional<std::string> refused = HoldLeaseForStepByHand(*leases_, ctx_.db, *plan);
+    if (!refused) return true;
+    Log("\r\n" + *refused, Colour::red);
+    return false;
+}
+
+void Automation::ReleaseLeaseByHand() {
+    // The loop keeps the lease of the plan it works; a step by hand alone gives it up again.
+    if (!ctx_.state.AutoMode) ReleaseLease();
 }
 
 bool Automation::AutoRunToggled() {

@@ -36,6 +36,8 @@ public:
     std::optional<std::int64_t> plan() const { return plan_; }
     const std::string& holder() const { return holder_; }
     int seconds() const { return seconds_; }
+    // The keeper's clock now, seconds since the epoch.
+    std::int64_t now() const { return clock_(); }
 
 private:
     bool Renew();

@@ -92,6 +92,11 @@ private:
     // With leases: renews the lease every so often; a lease lost stops the running step.
     void KeepLease();
     void ReleaseLease();
+    // With leases: a step by hand holds the current plan's lease or, when another worker has
+    // it, says so and is not run; ReleaseLeaseByHand gives the lease up after it unless the loop
+    // runs.
+    bool HoldLeaseByHand();
+    void ReleaseLeaseByHand();
     void ArticleStep();
     // The step hooks with the restart check in front and, after a list collection, the
     // occasional update check.

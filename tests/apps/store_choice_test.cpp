@@ -7,7 +7,14 @@
 #include <filesystem>
 #include <vector>
 
+#include <atomic>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include "store/plan_lease.h"
 #include "store/postgres_connection.h"
+#include "store/store_open.h"
+#include "support/http_server.h"
 #include "support/postgres_server.h"
 #include "support/run_program.h"
 #include "support/spawn.h"
@@ -62,6 +69,84 @@ TEST(StoreChoice, GleanwrightdWorksAPostgresStoreChosenByTheIniOrTheOption) {
         EXPECT_NE(ran.out.find("summary:"), std::string::npos) << ran.out << ran.err;
     }
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "gw.db"));
+}
+
+// A step by hand on a shared store works its plan only under the plan's lease: while another
+// machine's worker holds it, the step is refused and touches neither the site nor the articles.
+TEST(StoreChoice, AStepByHandOnAPostgresStoreWaitsForThePlansLease) {
+    GW_SHARED_POSTGRES(server);
+    gwtest::TempFolder dir;
+    const std::string folder = dir.path().string();
+    std::atomic<int> fetched{0};
+    gwtest::TestHttpServer site;
+    site.server().Get(R"(/.*)", [&fetched](const httplib::Request& request, httplib::Response& response) {
+        ++fetched;
+        if (request.path == "/list.html") {
+            response.set_content("<ul><a href=\"a1.html\">一</a><a href=\"a2.html\">二</a></ul>", "text/html");
+        } else {
+            response.set_content("<h1>标题</h1><div>正文</div>", "text/html");
+        }
+    });
+    site.Start();
+    ASSERT_EQ(RunProgram("gwtool", {"db", "init", "--folder", folder}).exit_code, 0);
+    {
+        SQLite::Database db((dir.path() / "gw.db").string(), SQLite::OPEN_READWRITE);
+        SQLite::Statement rule(db,
+                               "insert into rule_c (id, name, Urllist, RLlist, RLlisttitle, pagesname, pagesitem, "
+                               "userpararule) values (1, 'c', ?, '<ul><%content%></ul>', '<a href=\"<%fileid%>\">"
+                               "<%title%></a>', 'p', '<@p@>标题\r\n正文<@/p@>', ?)");
+        rule.bind(1, site.Url("/list.html"));
+        rule.bind(2, "<@标题@><h1><%content%></h1><@/标题@><@正文@><div><%content%></div><@/正文@>");
+        rule.exec();
+        // Publishing goes to a port where nothing listens: the article is worked, then waits.
+        db.exec("insert into rule_key (id, name) values (1, 'k');"
+                "insert into rule_post (id, name, URLpost, ptitle, paralistvalue) values (1, 'p', "
+                "'http://127.0.0.1:1/post.php', 'title', '<[正文]>');"
+                "insert into plan (id, name, rulecj, rulemg, rulepost) values (1, 'plan', 1, 1, 1);");
+    }
+    const std::string url = server.NewDatabase("step_by_hand_lease");
+    const auto copied = RunProgram("gwtool", {"db", "copy", "--to", url, "--folder", folder});
+    ASSERT_EQ(copied.exit_code, 0) << copied.out << copied.err;
+    std::filesystem::remove(dir.path() / "gw.db");
+    std::string error;
+    auto store = gw::store::OpenStore(dir.path(), url, error);
+    ASSERT_TRUE(store) << error;
+    const auto count = [&store](const char* sql) {
+        auto query = store->Query(sql);
+        return query.Next() ? query.Text(0) : std::string();
+    };
+
+    const std::string other = "other-machine:4242";
+    struct Case {
+        std::vector<std::string> step;
+        const char* worked;  // what the step leaves once it may run
+    };
+    const Case cases[] = {
+        {{"--collect-list", "1"}, "select count(*) from list where planid=1"},
+        {{"--process-article"}, "select count(*) from list where tries=1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step[0]);
+        std::vector<std::string> args{"--folder", folder, "--database", url};
+        args.insert(args.end(), c.step.begin(), c.step.end());
+
+        ASSERT_TRUE(gw::store::TakePlanLease(*store, 1, other, gw::store::LeaseClock(), 600));
+        const int before = fetched.load();
+        const auto refused = RunProgram("gleanwrightd", args);
+        EXPECT_EQ(refused.exit_code, 1) << refused.out << refused.err;
+        EXPECT_NE(refused.err.find("plan 1 is worked by another worker (" + other + ")"), std::string::npos)
+            << refused.err;
+        EXPECT_EQ(fetched.load(), before);
+        EXPECT_EQ(count(c.worked), "0");
+        EXPECT_EQ(gw::store::PlanLeaseHolder(*store, 1, gw::store::LeaseClock()), other);
+
+        gw::store::ReleasePlanLease(*store, 1, other, gw::store::LeaseClock());
+        const auto ran = RunProgram("gleanwrightd", args);
+        EXPECT_GT(fetched.load(), before) << ran.out << ran.err;
+        EXPECT_NE(count(c.worked), "0") << ran.out << ran.err;
+        EXPECT_EQ(gw::store::PlanLeaseHolder(*store, 1, gw::store::LeaseClock()), std::nullopt);
+    }
+    EXPECT_EQ(count("select count(*) from list"), "2");
 }
 
 TEST(StoreChoice, AStoreOfAnOlderSchemaIsRefusedUntilGwtoolUpgradesIt) {

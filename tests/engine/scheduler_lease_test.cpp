@@ -117,6 +117,37 @@ TEST_F(SchedulerLeases, APlanLeasedToAnotherWorkerIsSkippedUntilItsLeaseLapses) 
     EXPECT_NE(std::find(later.begin(), later.end(), "1"), later.end()) << ::testing::PrintToString(b.list_steps);
 }
 
+// The buttons 采集目录 and 处理文章 work a plan only under its lease too: while another worker
+// holds it they say so and do nothing; once it is free they run and give the lease up after.
+TEST_F(SchedulerLeases, AStepByHandRunsOnlyUnderThePlansLease) {
+    Worker a(folder.path(), "a", clock);
+    Worker b(folder.path(), "b", clock);
+    ASSERT_TRUE(a.leases.Take(1));
+    b.state.AutoMode = false;
+    for (const std::int64_t id : {2, 3}) TickPlan(b.loop->Tree(), id, false);
+    const auto by_hand = [&b] {
+        b.state.CurrentPlanId = "1";
+        b.loop->CollectListClicked();
+        b.state.CurrentPlanId = "1";
+        b.loop->ProcessArticleClicked();
+    };
+    by_hand();
+    EXPECT_TRUE(b.list_steps.empty());
+    EXPECT_TRUE(b.articles.empty());
+    const auto refusals = std::count_if(b.host.lines.begin(), b.host.lines.end(), [](const auto& line) {
+        return line.text.find("plan 1 is worked by another worker (a); the step by hand is not run") !=
+               std::string::npos;
+    });
+    EXPECT_EQ(refusals, 2);
+    EXPECT_EQ(Holder(1), "a");
+
+    a.leases.Release();
+    by_hand();
+    EXPECT_EQ(b.list_steps, std::vector<std::string>{"1"});
+    EXPECT_EQ(b.articles, std::vector<std::string>{"1"});
+    EXPECT_EQ(Holder(1), "");
+}
+
 TEST_F(SchedulerLeases, WorkersShareOneTurnOrderSoNoPlanGoesTwiceBeforeTheOthers) {
     Worker a(folder.path(), "a", clock);
     Worker b(folder.path(), "b", clock);

@@ -1,5 +1,6 @@
-// Rule texts: export and import against a real gw.db, texts written the way the Windows program
-// writes them (GBK, CR LF, old versions), and the cleaning group and parameter value texts.
+// Rule texts: export and import against a real gw.db (the round trips on PostgreSQL too), texts
+// written the way the Windows program writes them (GBK, CR LF, old versions), and the cleaning
+// group and parameter value texts.
 #include "store/rule_text.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <tuple>
 
 #include "platform/codepage.h"
 #include "rules/base64.h"
@@ -17,6 +19,7 @@
 #include "store/rule_text_parts.h"
 #include "store/schema.h"
 #include "support/temp_folder.h"
+#include "support/test_store.h"
 #include "support/store_values.h"
 
 namespace gw::store {
@@ -146,10 +149,13 @@ TEST(RuleTextSections, ValuesOfEachColumnType) {
 
 class RuleTextTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(CreateDatabase(folder.path(), error)) << error;
-        db.emplace(folder.path());
+    void SetUp() override { Open(gwtest::StoreDatabase::sqlite); }
+
+    // A new store on the database, worked through db.
+    void Open(gwtest::StoreDatabase database) {
+        store.emplace(database, folder.path());
+        ASSERT_EQ(store->error(), "");
+        db.emplace(store->Connect());
     }
 
     std::int64_t AddGroup(RuleKind kind, const std::string& name) {
@@ -213,13 +219,24 @@ protected:
     }
 
     gwtest::TempFolder folder;
+    std::optional<gwtest::TestStore> store;
     std::optional<Connection> db;
 };
 
-class RuleTextRoundTrip : public RuleTextTest, public ::testing::WithParamInterface<RuleKind> {};
+// Every kind of rule, on gw.db and on a PostgreSQL store.
+class RuleTextRoundTrip : public RuleTextTest,
+                          public ::testing::WithParamInterface<std::tuple<RuleKind, gwtest::StoreDatabase>> {
+protected:
+    void SetUp() override {
+        GW_SKIP_WITHOUT_STORE_DATABASE(std::get<1>(GetParam()));
+        Open(std::get<1>(GetParam()));
+    }
+
+    RuleKind Kind() const { return std::get<0>(GetParam()); }
+};
 
 TEST_P(RuleTextRoundTrip, ANewRuleEqualsTheExportedOneInEverySetting) {
-    const RuleKind kind = GetParam();
+    const RuleKind kind = Kind();
     const std::int64_t from_group = AddGroup(kind, "来源组");
     const std::int64_t to_group = AddGroup(kind, "目标组");
     const std::int64_t id = AddFullRule(kind, "规则 甲", from_group);
@@ -246,7 +263,7 @@ TEST_P(RuleTextRoundTrip, ANewRuleEqualsTheExportedOneInEverySetting) {
 }
 
 TEST_P(RuleTextRoundTrip, OverwritingKeepsIdAndGroupAndRestoresTheSettings) {
-    const RuleKind kind = GetParam();
+    const RuleKind kind = Kind();
     const std::int64_t group = AddGroup(kind, "组");
     const std::int64_t id = AddFullRule(kind, "乙", group);
     RuleTextExportOptions everything;
@@ -276,11 +293,14 @@ TEST_P(RuleTextRoundTrip, OverwritingKeepsIdAndGroupAndRestoresTheSettings) {
 }
 
 TEST_P(RuleTextRoundTrip, AccountsStayOutOfTheTextUnlessAskedFor) {
-    const RuleKind kind = GetParam();
+    const RuleKind kind = Kind();
     const std::int64_t id = AddFullRule(kind, "丙", AddGroup(kind, "组"));
     const std::string safe = *ExportRuleText(*db, kind, id);
     const std::string full = *ExportRuleText(*db, kind, id, RuleTextExportOptions{true});
     const auto row = Row(kind, id);
+    // PostgreSQL names a result's columns in lower case.
+    std::map<std::string, std::string> row_by_lower_name;
+    for (const auto& [name, value] : row) row_by_lower_name[rules::AsciiLower(name)] = value;
     int accounts = 0;
     for (const auto& column : rule_text::TableColumns(*db, kind)) {
         const auto in_safe = rule_text::DecodeSection(safe, rules::AsciiLower(column.name));
@@ -293,7 +313,7 @@ TEST_P(RuleTextRoundTrip, AccountsStayOutOfTheTextUnlessAskedFor) {
         if (IsAccountColumn(kind, column.name)) {
             ++accounts;
             EXPECT_EQ(in_safe.value, "") << column.name;
-            EXPECT_EQ("text:" + in_full.value, row.at(column.name)) << column.name;
+            EXPECT_EQ("text:" + in_full.value, row_by_lower_name.at(rules::AsciiLower(column.name))) << column.name;
         } else {
             EXPECT_EQ(in_safe.value, in_full.value) << column.name;
         }
@@ -306,16 +326,19 @@ TEST_P(RuleTextRoundTrip, AccountsStayOutOfTheTextUnlessAskedFor) {
     EXPECT_EQ(Row(kind, id), row);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, RuleTextRoundTrip,
-                         ::testing::Values(RuleKind::Collection, RuleKind::Intermediate, RuleKind::Publish),
-                         [](const ::testing::TestParamInfo<RuleKind>& case_info) -> std::string {
-                             switch (case_info.param) {
-                                 case RuleKind::Collection: return "Collection";
-                                 case RuleKind::Intermediate: return "Intermediate";
-                                 case RuleKind::Publish: return "Publish";
-                             }
-                             return "Unknown";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, RuleTextRoundTrip,
+    ::testing::Combine(::testing::Values(RuleKind::Collection, RuleKind::Intermediate, RuleKind::Publish),
+                       ::testing::Values(gwtest::StoreDatabase::sqlite, gwtest::StoreDatabase::postgres)),
+    [](const ::testing::TestParamInfo<std::tuple<RuleKind, gwtest::StoreDatabase>>& case_info) -> std::string {
+        const RuleKind kind = std::get<0>(case_info.param);
+        const std::string kind_name = kind == RuleKind::Collection     ? "Collection"
+                                      : kind == RuleKind::Intermediate ? "Intermediate"
+                                                                       : "Publish";
+        return kind_name + "On" +
+               gwtest::StoreDatabaseName(
+                   ::testing::TestParamInfo<gwtest::StoreDatabase>(std::get<1>(case_info.param), case_info.index));
+    });
 
 TEST_F(RuleTextTest, ExportWritesTheFrameAndOneSectionPerColumnInTableOrder) {
     const std::int64_t group = AddGroup(RuleKind::Intermediate, "组");
