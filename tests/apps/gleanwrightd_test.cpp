@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/one_plan_folder.h"
 #include "support/http_server.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
@@ -150,18 +151,7 @@ protected:
         });
         server.Start();
         folder = MakeFolder(dir, "gw");
-        SQLite::Database db((folder / "gw.db").string(), SQLite::OPEN_READWRITE);
-        SQLite::Statement rule(db,
-                               "insert into rule_c (id, name, Urllist, RLlist, RLlisttitle, pagesname, pagesitem, "
-                               "userpararule) values (1, 'c', ?, '<ul><%content%></ul>', '<a href=\"<%fileid%>\">"
-                               "<%title%></a>', 'p', '<@p@>标题\r\n正文<@/p@>', ?)");
-        rule.bind(1, server.Url("/list.html"));
-        rule.bind(2, "<@标题@><h1><%content%></h1><@/标题@><@正文@><div><%content%></div><@/正文@>");
-        rule.exec();
-        db.exec("insert into rule_key (id, name) values (1, 'k');"
-                "insert into rule_post (id, name, URLpost, ptitle, paralistvalue) values (1, 'p', "
-                "'http://127.0.0.1:1/post.php', 'title', '<[正文]>');"
-                "insert into plan (id, name, rulecj, rulemg, rulepost) values (1, 'plan', 1, 1, 1);");
+        gwtest::WriteOnePlan(folder / "gw.db", server.Url("/list.html"));
     }
 
     gwtest::TempFolder dir;

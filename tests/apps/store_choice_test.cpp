@@ -9,11 +9,11 @@
 
 #include <atomic>
 
-#include <SQLiteCpp/SQLiteCpp.h>
 
 #include "store/plan_lease.h"
 #include "store/postgres_connection.h"
 #include "store/store_open.h"
+#include "support/one_plan_folder.h"
 #include "support/http_server.h"
 #include "support/postgres_server.h"
 #include "support/run_program.h"
@@ -89,21 +89,7 @@ TEST(StoreChoice, AStepByHandOnAPostgresStoreWaitsForThePlansLease) {
     });
     site.Start();
     ASSERT_EQ(RunProgram("gwtool", {"db", "init", "--folder", folder}).exit_code, 0);
-    {
-        SQLite::Database db((dir.path() / "gw.db").string(), SQLite::OPEN_READWRITE);
-        SQLite::Statement rule(db,
-                               "insert into rule_c (id, name, Urllist, RLlist, RLlisttitle, pagesname, pagesitem, "
-                               "userpararule) values (1, 'c', ?, '<ul><%content%></ul>', '<a href=\"<%fileid%>\">"
-                               "<%title%></a>', 'p', '<@p@>标题\r\n正文<@/p@>', ?)");
-        rule.bind(1, site.Url("/list.html"));
-        rule.bind(2, "<@标题@><h1><%content%></h1><@/标题@><@正文@><div><%content%></div><@/正文@>");
-        rule.exec();
-        // Publishing goes to a port where nothing listens: the article is worked, then waits.
-        db.exec("insert into rule_key (id, name) values (1, 'k');"
-                "insert into rule_post (id, name, URLpost, ptitle, paralistvalue) values (1, 'p', "
-                "'http://127.0.0.1:1/post.php', 'title', '<[正文]>');"
-                "insert into plan (id, name, rulecj, rulemg, rulepost) values (1, 'plan', 1, 1, 1);");
-    }
+    gwtest::WriteOnePlan(dir.path() / "gw.db", site.Url("/list.html"));
     const std::string url = server.NewDatabase("step_by_hand_lease");
     const auto copied = RunProgram("gwtool", {"db", "copy", "--to", url, "--folder", folder});
     ASSERT_EQ(copied.exit_code, 0) << copied.out << copied.err;
