@@ -73,7 +73,7 @@ std::filesystem::path MakeFolder(const gwtest::TempFolder& dir, gwtest::TestHttp
 // The folder's store moved into a fresh database of the server; its address, or empty on failure.
 std::string MoveToPostgres(gwtest::PostgresServer& server, const std::filesystem::path& folder) {
     static int databases = 0;
-    const std::string url = server.NewDatabase("bench" + std::to_string(++databases));
+    std::string url = server.NewDatabase("bench" + std::to_string(++databases));
     std::vector<gw::store::CopiedTable> copied;
     std::string error;
     // The delivered gw.db is brought to the current schema at a program's start; the copy wants

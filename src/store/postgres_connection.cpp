@@ -157,8 +157,10 @@ PostgresRows PostgresConnection::Checked(pg_result* result) const {
 std::vector<unsigned> PostgresConnection::ParameterTypes(const std::string& name) {
     pg_result* result = PQdescribePrepared(connection_.get(), name.c_str());
     const PostgresRows owner = Checked(result);
+    const int count = PQnparams(result);
     std::vector<unsigned> types;
-    for (int i = 0; i < PQnparams(result); ++i) types.push_back(PQparamtype(result, i));
+    types.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) types.push_back(PQparamtype(result, i));
     return types;
 }
 
