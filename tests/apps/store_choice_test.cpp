@@ -31,7 +31,7 @@ constexpr const char* kUnreachable = "postgresql://gw:secret@127.0.0.1:1/gw";
 std::string FolderOnPostgres(gwtest::PostgresServer& server, const gwtest::TempFolder& dir, const std::string& name) {
     const std::string folder = dir.path().string();
     EXPECT_EQ(RunProgram("gwtool", {"db", "init", "--folder", folder}).exit_code, 0);
-    const std::string url = server.NewDatabase(name);
+    std::string url = server.NewDatabase(name);
     const auto copied = RunProgram("gwtool", {"db", "copy", "--to", url, "--folder", folder});
     EXPECT_EQ(copied.exit_code, 0) << copied.out << copied.err;
     return url;
