@@ -397,6 +397,8 @@ HeaderList RequestHeaders(const HttpRequest& request, const Hop& hop) {
     return headers;
 }
 
+constexpr long kTransferBufferBytes = 256 * 1024;
+
 // Empty when every option was taken; otherwise why the exchange cannot start.
 std::string SetUp(CURL* easy, const HttpRequest& request, const Hop& hop, const TransferControl& control,
                   Transfer& transfer, curl_slist* headers, curl_slist* pins, char* error_text, bool verify) {
@@ -415,6 +417,12 @@ std::string SetUp(CURL* easy, const HttpRequest& request, const Hop& hop, const 
     options.Set(CURLOPT_XFERINFOFUNCTION, OnProgress);
     options.Set(CURLOPT_XFERINFODATA, &transfer);
     options.Set(CURLOPT_NOPROGRESS, 0L);
+    // Pages and posts run to hundreds of kilobytes: curl's default buffers of 16 and 64 KB take
+    // a read or write call, a poll and a callback per buffer. Only a wish: curl refuses a new
+    // size while a handle still holds the buffer of a transfer that was cut off, and its default
+    // size then serves.
+    (void)curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kTransferBufferBytes);
+    (void)curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, kTransferBufferBytes);
     options.Set(CURLOPT_SSL_VERIFYPEER, verify ? 1L : 0L);
     options.Set(CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
     const std::string& ca_file = control.ca_file.empty() ? request.ca_file : control.ca_file;

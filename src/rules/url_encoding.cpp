@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/codepage.h"
@@ -123,26 +125,33 @@ std::string UrlEncodeUnsafe(std::string_view bytes) {
     return out;
 }
 
-// A form value is often a whole article: one lookup per byte, written in place.
+// A form value is often a whole article of mixed ASCII and multi-byte text, where a branch per
+// byte would be mispredicted half the time: each byte's encoding (itself, '+' or "%XX") comes
+// from a table as four bytes and its length, and all four are written, the next byte overwriting
+// what was not used.
 std::string FormEncode(std::string_view bytes) {
-    static const std::array<bool, 256> kept = [] {
-        std::array<bool, 256> table{};
-        for (int c = 0; c < 256; ++c) table[static_cast<std::size_t>(c)] = KeptInForm(static_cast<unsigned char>(c));
-        return table;
+    struct Encoding {
+        std::array<char, 4> text;
+        std::uint8_t length;
+    };
+    static const std::array<Encoding, 256> table = [] {
+        std::array<Encoding, 256> encodings{};
+        for (int c = 0; c < 256; ++c) {
+            Encoding& e = encodings[static_cast<std::size_t>(c)];
+            const auto byte = static_cast<unsigned char>(c);
+            if (KeptInForm(byte)) e = {{static_cast<char>(byte), 0, 0, 0}, 1};
+            else if (byte == ' ') e = {{'+', 0, 0, 0}, 1};
+            else e = {{'%', kHexDigits[byte >> 4], kHexDigits[byte & 0x0F], 0}, 3};
+        }
+        return encodings;
     }();
-    std::string out(bytes.size() * 3, '\0');
+    // One byte of room beyond the longest result for the last four-byte write.
+    std::string out(bytes.size() * 3 + 1, '\0');
     char* to = out.data();
     for (const char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (kept[c]) {
-            *to++ = ch;
-        } else if (c == ' ') {
-            *to++ = '+';
-        } else {
-            *to++ = '%';
-            *to++ = kHexDigits[c >> 4];
-            *to++ = kHexDigits[c & 0x0F];
-        }
+        const Encoding& e = table[static_cast<unsigned char>(ch)];
+        std::memcpy(to, e.text.data(), 4);
+        to += e.length;
     }
     out.resize(static_cast<std::size_t>(to - out.data()));
     return out;
