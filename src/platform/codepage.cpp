@@ -165,12 +165,17 @@ std::size_t AsciiRun(const unsigned char* p, std::size_t i, std::size_t size) {
     return i - start;
 }
 
-// Utf8SequenceLength with the common case first: a Chinese character, E1-EC or EE-EF and two
-// continuation bytes, can be neither overlong nor a surrogate.
+// The common case of a well-formed sequence: a Chinese character, E1-EC or EE-EF and two
+// continuation bytes, can be neither overlong nor a surrogate. Small enough to be inlined into
+// the loops that walk runs of such characters.
+inline bool IsPlainThreeByte(const unsigned char* p, std::size_t left) {
+    return left >= 3 && p[0] >= 0xE1 && p[0] <= 0xEF && p[0] != 0xED && (p[1] & 0xC0) == 0x80 &&
+           (p[2] & 0xC0) == 0x80;
+}
+
+// Utf8SequenceLength with the common case first.
 std::size_t SequenceLength(const unsigned char* p, std::size_t left) {
-    if (left >= 3 && p[0] >= 0xE1 && p[0] <= 0xEF && p[0] != 0xED && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80)
-        return 3;
-    return Utf8SequenceLength(p, left);
+    return IsPlainThreeByte(p, left) ? 3 : Utf8SequenceLength(p, left);
 }
 
 }  // namespace
@@ -178,10 +183,12 @@ std::size_t SequenceLength(const unsigned char* p, std::size_t left) {
 bool IsValidUtf8(std::string_view bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t i = 0;
-    while (i < bytes.size()) {
-        i += AsciiRun(p, i, bytes.size());
-        if (i == bytes.size()) break;
-        const std::size_t n = SequenceLength(p + i, bytes.size() - i);
+    const std::size_t size = bytes.size();
+    while (i < size) {
+        i += AsciiRun(p, i, size);
+        while (IsPlainThreeByte(p + i, size - i)) i += 3;
+        if (i == size || p[i] < 0x80) continue;
+        const std::size_t n = Utf8SequenceLength(p + i, size - i);
         if (!n) return false;
         i += n;
     }
@@ -238,18 +245,23 @@ bool FromWellFormedUtf8(std::string_view text, const char* codepage, std::string
         to += ascii;
         i += ascii;
         if (i == size) break;
+        // Characters of three bytes come from the table; a run of them goes without a call each.
+        const auto from_table = [&](std::size_t at) {
+            const std::uint32_t code = ((p[at] & 0x0Fu) << 12) | ((p[at + 1] & 0x3Fu) << 6) | (p[at + 2] & 0x3Fu);
+            std::uint32_t& entry = table[code];
+            if (entry == 0) entry = LookUpCharacter(cd, text.substr(at, 3));
+            if (entry == kLonger) return false;
+            *to++ = static_cast<char>((entry >> 8) & 0xFF);
+            if (entry >> 24 == 2) *to++ = static_cast<char>(entry & 0xFF);
+            return true;
+        };
+        while (IsPlainThreeByte(p + i, size - i) && from_table(i)) i += 3;
+        if (i == size || p[i] < 0x80) continue;
         const std::size_t length = SequenceLength(p + i, size - i);
         if (length == 0) return false;
-        if (length == 3) {
-            const std::uint32_t code = ((p[i] & 0x0Fu) << 12) | ((p[i + 1] & 0x3Fu) << 6) | (p[i + 2] & 0x3Fu);
-            std::uint32_t& entry = table[code];
-            if (entry == 0) entry = LookUpCharacter(cd, text.substr(i, 3));
-            if (entry != kLonger) {
-                *to++ = static_cast<char>((entry >> 8) & 0xFF);
-                if (entry >> 24 == 2) *to++ = static_cast<char>(entry & 0xFF);
-                i += 3;
-                continue;
-            }
+        if (length == 3 && from_table(i)) {
+            i += 3;
+            continue;
         }
         out.resize(static_cast<std::size_t>(to - out.data()));
         ConvertInto(out, text.substr(i, length), cd, "?", true);

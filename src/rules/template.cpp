@@ -46,8 +46,11 @@ std::string ExpandPostTemplate(const ArticleRefs& article, std::string_view valu
     std::string text(value_template);
     ExpandDataRefs(article, text, DataRefMode::para, now, hooks);
     text = ExpandRandomTags(text, random, hooks);
-    text = RegexReplace(text, R"(<\[[\s\S]*?\]>)", "", false, true, hooks);
-    return RegexReplace(text, R"(<%[\s\S]*?%>)", "", false, true, hooks);
+    // The tags left over go. A value is often a whole article that holds none: it is then not
+    // searched through twice and copied twice for nothing.
+    if (FindText("<[", text, true) != 0) text = RegexReplace(text, R"(<\[[\s\S]*?\]>)", "", false, true, hooks);
+    if (FindText("<%", text, true) != 0) text = RegexReplace(text, R"(<%[\s\S]*?%>)", "", false, true, hooks);
+    return text;
 }
 
 }  // namespace gw::rules

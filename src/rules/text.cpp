@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace gw::rules {
 
@@ -12,10 +13,11 @@ constexpr std::string_view kFullWidthSpace = "\xE3\x80\x80";  // U+3000
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// Bytes that markup is full of: a poor place to look for a text from.
+// Bytes that markup is full of: a poor place to look for a text from. So are the first bytes of
+// UTF-8 characters (E4-E9 start most Chinese ones); the bytes after them spread over 64 values.
 bool CommonInMarkup(char c) {
     return c == '<' || c == '>' || c == ' ' || c == '"' || c == '=' || c == '/' || c == '\r' || c == '\n' ||
-           c == '\t' || static_cast<unsigned char>(c) >= 0x80;
+           c == '\t' || static_cast<unsigned char>(c) >= 0xC0;
 }
 
 // Byte position of sub in text at or after from, npos when absent. Pages are searched over and
@@ -68,16 +70,17 @@ std::size_t FindFrom(std::string_view text, std::string_view sub, std::size_t fr
 std::string ReplaceAll(std::string_view source, std::string_view old_text, std::string_view new_text,
                        bool case_sensitive) {
     if (old_text.empty()) return std::string(source);
-    std::size_t count = 0;
+    // One search over the source: the places found are kept for the copy, which is made once at
+    // its final size.
+    std::vector<std::size_t> found;
     for (std::size_t p = FindFrom(source, old_text, 0, case_sensitive); p != std::string_view::npos;
          p = FindFrom(source, old_text, p + old_text.size(), case_sensitive))
-        ++count;
-    if (count == 0) return std::string(source);
+        found.push_back(p);
+    if (found.empty()) return std::string(source);
     std::string out;
-    out.reserve(source.size() - count * old_text.size() + count * new_text.size());
+    out.reserve(source.size() - found.size() * old_text.size() + found.size() * new_text.size());
     std::size_t from = 0;
-    for (std::size_t p = FindFrom(source, old_text, 0, case_sensitive); p != std::string_view::npos;
-         p = FindFrom(source, old_text, from, case_sensitive)) {
+    for (const std::size_t p : found) {
         out.append(source.substr(from, p - from));
         out.append(new_text);
         from = p + old_text.size();

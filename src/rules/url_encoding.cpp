@@ -145,15 +145,18 @@ std::string FormEncode(std::string_view bytes) {
         }
         return encodings;
     }();
-    // One byte of room beyond the longest result for the last four-byte write.
-    std::string out(bytes.size() * 3 + 1, '\0');
+    // Measured first: room for three times the bytes would be filled, zeroed and kept for nothing.
+    std::size_t length = 0;
+    for (const char ch : bytes) length += table[static_cast<unsigned char>(ch)].length;
+    // Three bytes of room beyond the result for the last four-byte write.
+    std::string out(length + 3, '\0');
     char* to = out.data();
     for (const char ch : bytes) {
         const Encoding& e = table[static_cast<unsigned char>(ch)];
         std::memcpy(to, e.text.data(), 4);
         to += e.length;
     }
-    out.resize(static_cast<std::size_t>(to - out.data()));
+    out.resize(length);
     return out;
 }
 
