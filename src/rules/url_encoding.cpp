@@ -145,18 +145,16 @@ std::string FormEncode(std::string_view bytes) {
         }
         return encodings;
     }();
-    // Measured first: room for three times the bytes would be filled, zeroed and kept for nothing.
-    std::size_t length = 0;
-    for (const char ch : bytes) length += table[static_cast<unsigned char>(ch)].length;
-    // Three bytes of room beyond the result for the last four-byte write.
-    std::string out(length + 3, '\0');
+    // One byte of room beyond the longest result for the last four-byte write. (Measuring the
+    // result first costs more than the room it saves.)
+    std::string out(bytes.size() * 3 + 1, '\0');
     char* to = out.data();
     for (const char ch : bytes) {
         const Encoding& e = table[static_cast<unsigned char>(ch)];
         std::memcpy(to, e.text.data(), 4);
         to += e.length;
     }
-    out.resize(length);
+    out.resize(static_cast<std::size_t>(to - out.data()));
     return out;
 }
 
