@@ -4,6 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gw::rules {
 
 namespace {
@@ -20,9 +24,50 @@ bool CommonInMarkup(char c) {
            c == '\t' || static_cast<unsigned char>(c) >= 0xC0;
 }
 
+#if defined(__SSE2__)
+// The places from `from` on where sub's first and last bytes both stand (ASCII letters in either
+// case when folding), sixteen places at a time; sub is compared whole at those. Two bytes a
+// fixed distance apart seldom both match by chance, even when each alone is all over the page.
+template <typename Equal>
+std::size_t FindByEnds(std::string_view text, std::string_view sub, std::size_t from, bool fold, const Equal& equal_at) {
+    const std::size_t k = sub.size() - 1;
+    const std::size_t last = text.size() - sub.size();
+    // A letter is compared with its 0x20 bit set on both sides: only its two cases then match.
+    const auto probe = [fold](char c, __m128i& value, __m128i& mask) {
+        const bool letter = fold && IsAsciiLetter(c);
+        value = _mm_set1_epi8(letter ? static_cast<char>(c | 0x20) : c);
+        mask = _mm_set1_epi8(letter ? 0x20 : 0);
+    };
+    __m128i first;
+    __m128i first_mask;
+    __m128i end;
+    __m128i end_mask;
+    probe(sub[0], first, first_mask);
+    probe(sub[k], end, end_mask);
+    const char* const base = text.data();
+    std::size_t p = from;
+    // Both loads stay inside text: the last place read is p + 15 + k <= last + k.
+    for (; p + 15 <= last; p += 16) {
+        const __m128i head = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + p)), first_mask);
+        const __m128i tail = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + p + k)), end_mask);
+        auto bits = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(head, first), _mm_cmpeq_epi8(tail, end))));
+        while (bits != 0) {
+            const std::size_t at = p + static_cast<std::size_t>(__builtin_ctz(bits));
+            if (equal_at(at)) return at;
+            bits &= bits - 1;
+        }
+    }
+    for (; p <= last; ++p)
+        if (equal_at(p)) return p;
+    return std::string_view::npos;
+}
+#endif
+
 // Byte position of sub in text at or after from, npos when absent. Pages are searched over and
 // over: the search jumps (memchr) between occurrences of one byte of sub, one that markup seldom
-// holds where there is one, and compares the rest there.
+// holds where there is one, and compares the rest there. A sub made only of bytes markup is full
+// of, or of letters to fold, is looked for by its two ends at once where the machine allows.
 std::size_t FindFrom(std::string_view text, std::string_view sub, std::size_t from, bool case_sensitive) {
     if (sub.empty() || from > text.size() || text.size() - from < sub.size()) return std::string_view::npos;
     // Folding only changes ASCII letters: without one in sub, the plain comparison is the same.
@@ -45,6 +90,10 @@ std::size_t FindFrom(std::string_view text, std::string_view sub, std::size_t fr
         }
     }
     if (anchor == std::string_view::npos && !fold) anchor = 0;
+#if defined(__SSE2__)
+    if (sub.size() >= 2 && (anchor == std::string_view::npos || CommonInMarkup(sub[anchor])))
+        return FindByEnds(text, sub, from, fold, equal_at);
+#endif
     if (anchor != std::string_view::npos) {
         const char* const begin = text.data();
         const char* const end = begin + last + anchor + 1;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace gw::rules {
 namespace {
 
@@ -60,6 +62,43 @@ TEST(FindText, CaselessAgreesWithFoldingEveryByte) {
     for (const auto& [sub, text] : cases) {
         const std::size_t at = folded(text).find(folded(sub));
         EXPECT_EQ(FindText(sub, text, false), at == std::string::npos ? 0 : at + 1) << sub << " in " << text;
+    }
+}
+
+// Long texts go through the search that looks at sixteen places at once: every length, every
+// start, both cases, and subs made of markup bytes, letters and UTF-8 bytes must find what a plain
+// folded search finds, at the first place and at the last.
+TEST(FindText, LongTextsAgreeWithAPlainSearch) {
+    auto folded = [](std::string s) {
+        for (char& c : s)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return s;
+    };
+    const std::string alphabet[] = {"<", "/", ">", " ", "=", "\"", "a", "A", "b", "B", "@", "`", "\r\n", "文", "中"};
+    std::mt19937 random(7);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const int pieces = static_cast<int>(random() % 80);
+        for (int i = 0; i < pieces; ++i) text += alphabet[random() % std::size(alphabet)];
+        std::string sub;
+        if (!text.empty() && random() % 2 == 0) {
+            const std::size_t from = random() % text.size();
+            sub = text.substr(from, 1 + random() % std::min<std::size_t>(20, text.size() - from));
+            if (random() % 2 == 0)
+                for (char& c : sub) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        } else {
+            for (int i = 0, n = 1 + static_cast<int>(random() % 4); i < n; ++i)
+                sub += alphabet[random() % std::size(alphabet)];
+        }
+        const std::size_t caseless = folded(text).find(folded(sub));
+        const std::size_t exact = text.find(sub);
+        EXPECT_EQ(FindText(sub, text, false), caseless == std::string::npos ? 0 : caseless + 1) << sub << " in " << text;
+        EXPECT_EQ(FindText(sub, text, true), exact == std::string::npos ? 0 : exact + 1) << sub << " in " << text;
+        EXPECT_EQ(CountText(sub, text, true), [&] {
+            std::size_t count = 0;
+            for (std::size_t p = text.find(sub); p != std::string::npos; p = text.find(sub, p + sub.size())) ++count;
+            return count;
+        }()) << sub << " in " << text;
     }
 }
 
