@@ -167,9 +167,14 @@ std::string ApplyReplaceRule(std::string_view subject, std::string_view find, st
 
 std::string ReplaceWithRule(std::string_view subject, std::string_view pattern, std::string_view replacement,
                             RandomEngine& random, const MatchHooks& hooks) {
-    if (FindText("<%p", pattern, false) == 0)
+    if (FindText("<%p", pattern, false) == 0) {
+        // Most replacements hold no random tag: looking for one at every match would cost more
+        // than the match.
+        if (FindText("<%r=", replacement, false) == 0)
+            return RegexReplaceEach(subject, pattern, [&] { return std::string(replacement); }, true, hooks);
         return RegexReplaceEach(subject, pattern, [&] { return ExpandRandomTags(replacement, random, hooks); }, true,
                                 hooks);
+    }
     const long long count = RandomPositionCount(pattern, random, hooks);
     if (count <= 0) return std::string(subject);
     const std::string rest = RegexReplace(pattern, R"(<%p=[\s\S]*?%>)", "", false, true, hooks);

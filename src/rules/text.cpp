@@ -58,8 +58,10 @@ std::size_t FindByEnds(std::string_view text, std::string_view sub, std::size_t 
             bits &= bits - 1;
         }
     }
+    // The last places, and short texts, one at a time: the two ends first.
+    const auto same = [fold](char a, char b) { return fold ? FoldAscii(a) == FoldAscii(b) : a == b; };
     for (; p <= last; ++p)
-        if (equal_at(p)) return p;
+        if (same(base[p], sub[0]) && same(base[p + k], sub[k]) && equal_at(p)) return p;
     return std::string_view::npos;
 }
 #endif
