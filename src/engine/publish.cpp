@@ -125,7 +125,9 @@ std::vector<std::string> SplitReplies(const store::PublishRule& post, ParamLines
             lines.erase(reply_line);
         }
     }
-    for (auto& line : lines) line.second = rules::ReplaceAllText(line.second, kBreakTag, "\r\n");
+    for (auto& line : lines)
+        if (rules::FindText(kBreakTag, line.second, true) != 0)
+            line.second = rules::ReplaceAllText(line.second, kBreakTag, "\r\n");
     return replies;
 }
 

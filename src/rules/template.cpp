@@ -38,14 +38,15 @@ void ExpandDataRefs(const ArticleRefs& article, std::string& text, DataRefMode m
         }
         return;
     }
-    for (const auto& [name, value] : article.items) text = ReplaceAllTextNoCase(text, "<[" + name + "]>", value);
+    for (const auto& [name, value] : article.items)
+        text = ReplaceAllTextNoCase(text, "<[" + std::string(name) + "]>", value);
 }
 
 std::string ExpandPostTemplate(const ArticleRefs& article, std::string_view value_template, const LocalTime& now,
                                RandomEngine& random, const MatchHooks& hooks) {
     std::string text(value_template);
     ExpandDataRefs(article, text, DataRefMode::para, now, hooks);
-    text = ExpandRandomTags(text, random, hooks);
+    if (FindText("<%r=", text, false) != 0) text = ExpandRandomTags(text, random, hooks);
     // The tags left over go. A value is often a whole article that holds none: it is then not
     // searched through twice and copied twice for nothing.
     if (FindText("<[", text, true) != 0) text = RegexReplace(text, R"(<\[[\s\S]*?\]>)", "", false, true, hooks);

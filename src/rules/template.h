@@ -38,15 +38,16 @@ void ExpandTimeTags(std::string& text, const LocalTime& now, const MatchHooks& h
 std::string ExpandRandomTags(std::string_view text, RandomEngine& random = ProcessRandom(),
                              const MatchHooks& hooks = {});
 
-// The article data that references resolve to.
+// The article data that references resolve to: views of the article's own texts, which outlive
+// it (an item value is often a whole article, and references are resolved many times a step).
 struct ArticleRefs {
-    std::string listlink;  // 列表网址
-    std::string link;      // 文章网址
-    std::string title;     // 标题, as the list gave it
-    std::string litpic;    // 缩略图, from the list
-    std::string paras;     // block text holding 附加信息1..3
+    std::string_view listlink;  // 列表网址
+    std::string_view link;      // 文章网址
+    std::string_view title;     // 标题, as the list gave it
+    std::string_view litpic;    // 缩略图, from the list
+    std::string_view paras;     // block text holding 附加信息1..3
     // The data items marked for publishing: name and value.
-    std::vector<std::pair<std::string, std::string>> items;
+    std::vector<std::pair<std::string_view, std::string_view>> items;
 };
 
 // zl: cleaning rules, refer to the list data; para: publish templates, refer to data items.

@@ -69,11 +69,12 @@ TEST(BuildPostParams, RandomPicksPerParameter) {
 }
 
 TEST(ArticleRefsOf, ListDataAndPublishedItems) {
-    const rules::ArticleRefs refs = ArticleRefsOf(SampleArticle());
+    const store::ArticleJob article = SampleArticle();
+    const rules::ArticleRefs refs = ArticleRefsOf(article);
     EXPECT_EQ(refs.title, "列表标题");
     EXPECT_EQ(refs.listlink, "http://s.example/list.html");
     EXPECT_EQ(refs.items.size(), 3u);
-    EXPECT_EQ(refs.items[2], (std::pair<std::string, std::string>{"作者", "张三"}));
+    EXPECT_EQ(refs.items[2], (std::pair<std::string_view, std::string_view>{"作者", "张三"}));
 }
 
 }  // namespace
