@@ -141,7 +141,7 @@ StageResult RunTitleItem(StepContext& ctx, store::ArticleJob& article) {
             if (item->trim) value = TrimTitleValue(value);
         }
     }
-    value = rules::SeparatorsToLines(value);
+    rules::SeparatorsToLinesInPlace(value);
     item->value = value;
     const std::size_t length = CharacterCount(value);
     if (article.post.iscut ||

@@ -125,9 +125,7 @@ std::vector<std::string> SplitReplies(const store::PublishRule& post, ParamLines
             lines.erase(reply_line);
         }
     }
-    for (auto& line : lines)
-        if (rules::FindText(kBreakTag, line.second, true) != 0)
-            line.second = rules::ReplaceAllText(line.second, kBreakTag, "\r\n");
+    for (auto& line : lines) rules::ReplaceAllTextInPlace(line.second, kBreakTag, "\r\n");
     return replies;
 }
 
@@ -229,7 +227,7 @@ void ShowReplyNumber(EngineHost& host, const store::PublishRule& post, const std
 // The content's length limits, in characters: false when the reply is skipped; in cut mode a
 // long one is cut instead.
 bool FitReplyLength(EngineHost& host, const store::PublishRule& post, const std::string& no, std::string& text) {
-    text = rules::SeparatorsToLines(text);
+    rules::SeparatorsToLinesInPlace(text);
     const std::size_t length = CharacterCount(text);
     if (length < static_cast<std::size_t>(std::max(post.Len_c_s, 0))) {
         host.WriteLog(Pane::Info,

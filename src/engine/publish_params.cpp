@@ -151,7 +151,7 @@ bool TreatParam(StepContext& ctx, const store::ArticleJob& article, const std::s
         }
     }
     if (post.isubb) value = rules::TrimBlanks(rules::HtmlToUbb(value));
-    if (!post.iscrlf) value = rules::ReplaceAllText(value, "\r\n", "");
+    if (!post.iscrlf) rules::ReplaceAllTextInPlace(value, "\r\n", "");
 
     if (is_title || is_content) {
         const Limits limits = is_title ? Limits{Limit(post.Len_t_s), Limit(post.Len_t_l)}
@@ -166,7 +166,7 @@ bool TreatParam(StepContext& ctx, const store::ArticleJob& article, const std::s
         if (too_long) value = CutCharacters(trimmed, limits.upper);
     }
 
-    value = rules::SeparatorsToLines(value);
+    rules::SeparatorsToLinesInPlace(value);
     if (host.ShowsPane(Pane::codeview_post))
         host.WriteLog(Pane::codeview_post, name + "=" + ShownValue(post, name, value), Colour::black);
     // A code page conversion works on the trimmed texts; without one they go as they are.

@@ -135,8 +135,9 @@ std::string RemoveBlock(std::string_view text, std::string_view name) {
     return std::string(TrimAsciiBlanks(RemoveBlocks(text, name)));
 }
 
-std::string SeparatorsToLines(std::string_view text) {
-    return ReplaceAllText(ReplaceAllText(text, kValueSeparator, "\r\n"), "#-^-#", "");
+void SeparatorsToLinesInPlace(std::string& text) {
+    ReplaceAllTextInPlace(text, kValueSeparator, "\r\n");
+    ReplaceAllTextInPlace(text, "#-^-#", "");
 }
 
 }  // namespace gw::rules

@@ -18,8 +18,9 @@ std::string WriteBlock(std::string_view text, std::string_view old_name, std::st
                        std::string_view value);
 // Removes every block of the name (compared without case, taken literally) and trims.
 std::string RemoveBlock(std::string_view text, std::string_view name);
-// Every "#-0-#" becomes CR LF and every "#-^-#" is removed.
-std::string SeparatorsToLines(std::string_view text);
+// Every "#-0-#" becomes CR LF and every "#-^-#" is removed, in the text itself, which is not
+// copied when it holds neither.
+void SeparatorsToLinesInPlace(std::string& text);
 
 inline constexpr std::string_view kValueSeparator = "#-0-#";
 

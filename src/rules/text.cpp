@@ -174,6 +174,10 @@ std::string ReplaceAllText(std::string_view source, std::string_view old_text, s
     return ReplaceAll(source, old_text, new_text, true);
 }
 
+void ReplaceAllTextInPlace(std::string& text, std::string_view old_text, std::string_view new_text) {
+    if (FindFrom(text, old_text, 0, true) != std::string_view::npos) text = ReplaceAll(text, old_text, new_text, true);
+}
+
 // Folds ASCII letters only: a byte table that also folded high bytes would merge different
 // Chinese characters, whose UTF-8 bytes are all above 0x7F.
 std::string ReplaceAllTextNoCase(std::string_view source, std::string_view old_text, std::string_view new_text) {

@@ -15,6 +15,9 @@ std::size_t FindText(std::string_view sub, std::string_view text, bool case_sens
 // Non-overlapping occurrences.
 std::size_t CountText(std::string_view sub, std::string_view text, bool case_sensitive);
 std::string ReplaceAllText(std::string_view source, std::string_view old_text, std::string_view new_text);
+// ReplaceAllText on the text itself, which is not copied when old_text is not in it: values are
+// often whole articles that hold nothing to replace.
+void ReplaceAllTextInPlace(std::string& text, std::string_view old_text, std::string_view new_text);
 // Folds ASCII letters only, so the bytes of Chinese characters are never taken for one another.
 std::string ReplaceAllTextNoCase(std::string_view source, std::string_view old_text, std::string_view new_text);
 // Removes bytes <= 32 and the full-width space U+3000 from both ends.

@@ -65,8 +65,12 @@ TEST(RemoveBlock, EveryBlockOfTheNameAndNothingElse) {
 }
 
 TEST(SeparatorsToLines, SeparatorsAndMarker) {
-    EXPECT_EQ(SeparatorsToLines("a#-0-#b#-^-#c"), "a\r\nbc");
-    EXPECT_EQ(SeparatorsToLines("plain"), "plain");
+    for (const auto& [text, lines] : {std::pair<std::string, std::string>{"a#-0-#b#-^-#c", "a\r\nbc"},
+                                      {"#-^-##-0-##-^-#", "\r\n"}, {"plain", "plain"}, {"", ""}}) {
+        std::string value = text;
+        SeparatorsToLinesInPlace(value);
+        EXPECT_EQ(value, lines) << text;
+    }
 }
 
 }  // namespace
