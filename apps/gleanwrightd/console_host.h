@@ -23,6 +23,7 @@ public:
     bool ShowsPane(gw::engine::Pane pane) const override;
     void WriteLog(gw::engine::Pane pane, const std::string& text, gw::engine::Colour colour) override;
     void Pump() override;
+    bool HasWindows() const override { return false; }
     void ShowMessage(const std::string& text) override;
     void SetStatusText(const std::string& text) override;
     void RequestClose() override { close_requested_ = true; }

@@ -1,6 +1,9 @@
 // gwtool template: one publish parameter template expanded as publishing expands it.
 #include <cstdio>
 #include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "cli.h"
 #include "rules/template.h"
@@ -34,11 +37,14 @@ std::optional<gw::rules::LocalTime> ParseTime(const std::string& text) {
 int RunTemplate(const Args& args) {
     if (!args.unknown().empty()) return Fail(kUsage, args.unknown());
     if (args.positional().size() != 1) return Fail(kUsage, kTemplateUsage);
+    // The references view these texts, which live to the end.
+    const std::vector<std::string> items = args.values("item");
     gw::rules::ArticleRefs article;
-    for (const std::string& item : args.values("item")) {
+    for (const std::string& item : items) {
         const std::size_t eq = item.find('=');
         if (eq == std::string::npos || eq == 0) return Fail(kUsage, "--item needs NAME=VALUE, not " + item);
-        article.items.emplace_back(item.substr(0, eq), item.substr(eq + 1));
+        const std::string_view text = item;
+        article.items.emplace_back(text.substr(0, eq), text.substr(eq + 1));
     }
     gw::rules::LocalTime now = gw::rules::CurrentLocalTime();
     if (const auto time = args.value("time")) {

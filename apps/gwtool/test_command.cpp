@@ -40,6 +40,7 @@ class ConsoleHost : public gw::engine::EngineHost {
 public:
     void WriteLog(gw::engine::Pane, const std::string& text, gw::engine::Colour) override { std::cerr << text << '\n'; }
     void Pump() override {}
+    bool HasWindows() const override { return false; }
     void ShowMessage(const std::string& text) override { std::cerr << text << '\n'; }
 };
 

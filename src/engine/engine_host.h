@@ -30,6 +30,9 @@ public:
     virtual bool ShowsPane(Pane pane) const { return true; }
     // Keeps the front end alive during long work: called at every wait and network point.
     virtual void Pump() = 0;
+    // False for a front end without windows: the pauses of a millisecond or two that only let
+    // a window repaint between items are then a single pump.
+    virtual bool HasWindows() const { return true; }
     // A message box for paths the user started by hand; returns when it was dismissed.
     virtual void ShowMessage(const std::string& text) = 0;
     // The one-line status: the start window's text while starting, the status bar afterwards.

@@ -10,6 +10,10 @@ void WaitPumping(EngineHost& host, const EngineState& state, int milliseconds) {
     // Slices of up to 10 ms keep a window fluid and a stop prompt, without waking a thousand
     // times a second through the long pauses.
     constexpr auto kSlice = std::chrono::milliseconds(10);
+    if (milliseconds <= kWindowPauseMs && !host.HasWindows()) {
+        host.Pump();
+        return;
+    }
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (true) {
         host.Pump();

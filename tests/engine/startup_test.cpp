@@ -161,6 +161,26 @@ TEST(WaitPumping, PumpsUntilAStopIsAsked) {
     EXPECT_EQ(host.pumps, 4);
 }
 
+// A front end without windows does not sleep through the pauses that only let a window
+// repaint: it pumps once (the stop check and the second's tick still run) and goes on. Longer
+// waits are pauses of the work itself and are waited out there too.
+TEST(WaitPumping, AHostWithoutWindowsPumpsOnceForAWindowPause) {
+    struct Headless : gwtest::RecordingHost {
+        EngineState* state = nullptr;
+        bool HasWindows() const override { return false; }
+        void Pump() override {
+            if (++pumps == 2) state->StopFlag = true;
+        }
+    } host;
+    EngineState state;
+    host.state = &state;
+    WaitPumping(host, state, kWindowPauseMs);
+    EXPECT_EQ(host.pumps, 1);
+    EXPECT_FALSE(state.StopFlag);
+    WaitPumping(host, state, 60000);  // waited out until the stop, not cut short to one pump
+    EXPECT_EQ(host.pumps, 2);
+}
+
 class StartState : public ::testing::Test {
 protected:
     void SetUp() override {
