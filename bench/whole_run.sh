@@ -2,7 +2,8 @@
 # The whole-program benchmark: gleanwrightd --once (one article per tick, then back to back) and a
 # Scrapy spider doing the same job over a local site of N articles of 200 KB: CPU per article,
 # peak memory, wall time and their ratios.
-# Installs Debian's python3-scrapy when it is missing. Usage: bench/whole_run.sh BUILD_DIR [N]
+# Installs Debian's python3-scrapy when it is missing.
+# Usage: bench/whole_run.sh BUILD_DIR [N [--repeat K]]
 set -euo pipefail
 build="${1:?usage: whole_run.sh BUILD_DIR [N]}"
 count="${2:-100}"
@@ -11,4 +12,5 @@ if ! /usr/bin/python3 -c 'import scrapy' 2>/dev/null; then
   $sudo apt-get install -y --no-install-recommends python3-scrapy
 fi
 cmake --build "$build" --target whole_run_bench gleanwrightd
-"$build/bin/whole_run_bench" "$count" --scrapy "$(dirname "$0")/scrapy_spider.py"
+shift $(( $# >= 2 ? 2 : $# ))
+"$build/bin/whole_run_bench" "$count" --scrapy "$(dirname "$0")/scrapy_spider.py" "$@"
