@@ -38,8 +38,9 @@ void ExpandTimeTags(std::string& text, const LocalTime& now, const MatchHooks& h
 std::string ExpandRandomTags(std::string_view text, RandomEngine& random = ProcessRandom(),
                              const MatchHooks& hooks = {});
 
-// The article data that references resolve to: views of the article's own texts, which outlive
-// it (an item value is often a whole article, and references are resolved many times a step).
+// The article data that references resolve to: views of the article's own texts, which must
+// outlive these views (an item value is often a whole article, and references are resolved many
+// times a step: copies would cost more than the resolving).
 struct ArticleRefs {
     std::string_view listlink;  // 列表网址
     std::string_view link;      // 文章网址
